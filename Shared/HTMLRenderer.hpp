@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolva {
+
+// Renders the document tree as the page body, and holds the escaping, alert and link rules
+// that the whole system shares.
+struct HTMLRenderer {
+    // The one HTML escape: & < > " ' become &amp; &lt; &gt; &quot; &#39;; nothing else changes.
+    static std::string escape(std::string_view text);
+    static void appendEscaped(std::string& out, std::string_view text);
+    static std::u16string escape(std::u16string_view text);
+
+    // The alert kind ("note", "tip", "important", "warning", "caution") that a block quote's
+    // first text names, as "[!KIND]" in any letter case with blanks around; else none.
+    static std::optional<std::string_view> alertKind(std::u16string_view text);
+    static std::optional<std::string_view> alertKind(std::string_view utf8);
+
+    // A link destination that may be written or opened: relative, or with the scheme http,
+    // https or mailto. Returns it trimmed of white space at both ends, or none.
+    static std::optional<std::u16string> safeURL(std::optional<std::u16string_view> destination);
+    static std::optional<std::string> safeURL(std::optional<std::string_view> destination);
+};
+
+}  // namespace tolva

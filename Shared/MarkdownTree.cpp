@@ -1,0 +1,204 @@
+#include "Shared/MarkdownTree.hpp"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace tolva {
+
+namespace {
+
+// Registration of the core extensions is not thread-safe: it runs once per process.
+void registerExtensions() {
+    static std::once_flag once;
+    std::call_once(once, [] { cmark_gfm_core_extensions_ensure_registered(); });
+}
+
+// The table-cell span option where the build defines it; it only changes what the parser
+// records, never the page.
+constexpr int tableSpanOption = 1 << 20;
+
+bool typeIs(cmark_node* node, const char* name) {
+    const char* type = cmark_node_get_type_string(node);
+    return type && std::strcmp(type, name) == 0;
+}
+
+}  // namespace
+
+MarkdownTree MarkdownTree::parse(std::string_view utf8) {
+    registerExtensions();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | tableSpanOption);
+    for (const char* name : {"table", "strikethrough", "tasklist"}) {
+        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
+            cmark_parser_attach_syntax_extension(parser, extension);
+        }
+    }
+    cmark_parser_feed(parser, utf8.data(), utf8.size());
+    cmark_node* root = cmark_parser_finish(parser);
+    cmark_parser_free(parser);
+    return MarkdownTree(root);
+}
+
+void MarkdownTree::Deleter::operator()(cmark_node* node) const {
+    if (node) cmark_node_free(node);
+}
+
+MarkdownKind MarkdownNode::kind() const {
+    switch (cmark_node_get_type(node_)) {
+        case CMARK_NODE_DOCUMENT: return MarkdownKind::document;
+        case CMARK_NODE_BLOCK_QUOTE: return MarkdownKind::blockQuote;
+        case CMARK_NODE_LIST: return MarkdownKind::list;
+        case CMARK_NODE_ITEM: return MarkdownKind::item;
+        case CMARK_NODE_CODE_BLOCK: return MarkdownKind::codeBlock;
+        case CMARK_NODE_HTML_BLOCK: return MarkdownKind::htmlBlock;
+        case CMARK_NODE_PARAGRAPH: return MarkdownKind::paragraph;
+        case CMARK_NODE_HEADING: return MarkdownKind::heading;
+        case CMARK_NODE_THEMATIC_BREAK: return MarkdownKind::thematicBreak;
+        case CMARK_NODE_TEXT: return MarkdownKind::text;
+        case CMARK_NODE_SOFTBREAK: return MarkdownKind::softBreak;
+        case CMARK_NODE_LINEBREAK: return MarkdownKind::lineBreak;
+        case CMARK_NODE_CODE: return MarkdownKind::code;
+        case CMARK_NODE_HTML_INLINE: return MarkdownKind::inlineHTML;
+        case CMARK_NODE_EMPH: return MarkdownKind::emphasis;
+        case CMARK_NODE_STRONG: return MarkdownKind::strong;
+        case CMARK_NODE_LINK: return MarkdownKind::link;
+        case CMARK_NODE_IMAGE: return MarkdownKind::image;
+        default: break;
+    }
+    // Extension node types are assigned when the extensions register; tell them by name.
+    if (typeIs(node_, "table")) return MarkdownKind::table;
+    if (typeIs(node_, "table_row") || typeIs(node_, "table_header")) return MarkdownKind::tableRow;
+    if (typeIs(node_, "table_cell")) return MarkdownKind::tableCell;
+    if (typeIs(node_, "strikethrough")) return MarkdownKind::strikethrough;
+    return MarkdownKind::other;
+}
+
+MarkdownNode MarkdownNode::parent() const { return MarkdownNode(cmark_node_parent(node_)); }
+MarkdownNode MarkdownNode::firstChild() const { return MarkdownNode(cmark_node_first_child(node_)); }
+MarkdownNode MarkdownNode::lastChild() const { return MarkdownNode(cmark_node_last_child(node_)); }
+MarkdownNode MarkdownNode::next() const { return MarkdownNode(cmark_node_next(node_)); }
+MarkdownNode MarkdownNode::previous() const { return MarkdownNode(cmark_node_previous(node_)); }
+MarkdownNode::Children MarkdownNode::children() const { return Children(*this); }
+
+SourceRange MarkdownNode::sourceRange() const {
+    return SourceRange{
+        {cmark_node_get_start_line(node_), cmark_node_get_start_column(node_)},
+        {cmark_node_get_end_line(node_), cmark_node_get_end_column(node_)},
+    };
+}
+
+std::string_view MarkdownNode::literal() const {
+    switch (cmark_node_get_type(node_)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_CODE_BLOCK:
+        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_HTML_INLINE: {
+            const char* text = cmark_node_get_literal(node_);
+            return text ? std::string_view(text) : std::string_view();
+        }
+        default: return {};
+    }
+}
+
+int MarkdownNode::headingLevel() const {
+    return cmark_node_get_type(node_) == CMARK_NODE_HEADING ? cmark_node_get_heading_level(node_) : 0;
+}
+
+std::string_view MarkdownNode::fenceInfo() const {
+    if (cmark_node_get_type(node_) != CMARK_NODE_CODE_BLOCK) return {};
+    const char* info = cmark_node_get_fence_info(node_);
+    return info ? std::string_view(info) : std::string_view();
+}
+
+bool MarkdownNode::isFenced() const {
+    if (cmark_node_get_type(node_) != CMARK_NODE_CODE_BLOCK) return false;
+    int length = 0;
+    int offset = 0;
+    char fence = 0;
+    return cmark_node_get_fenced(node_, &length, &offset, &fence) != 0;
+}
+
+ListType MarkdownNode::listType() const {
+    return cmark_node_get_list_type(node_) == CMARK_ORDERED_LIST ? ListType::ordered : ListType::bullet;
+}
+
+int MarkdownNode::listStart() const { return cmark_node_get_list_start(node_); }
+
+bool MarkdownNode::isTightList() const { return cmark_node_get_list_tight(node_) != 0; }
+
+std::optional<bool> MarkdownNode::taskChecked() const {
+    if (cmark_node_get_type(node_) != CMARK_NODE_ITEM || !typeIs(node_, "tasklist")) return std::nullopt;
+    return cmark_gfm_extensions_get_tasklist_item_checked(node_);
+}
+
+std::string_view MarkdownNode::destination() const {
+    const cmark_node_type type = cmark_node_get_type(node_);
+    if (type != CMARK_NODE_LINK && type != CMARK_NODE_IMAGE) return {};
+    const char* url = cmark_node_get_url(node_);
+    return url ? std::string_view(url) : std::string_view();
+}
+
+std::string_view MarkdownNode::title() const {
+    const cmark_node_type type = cmark_node_get_type(node_);
+    if (type != CMARK_NODE_LINK && type != CMARK_NODE_IMAGE) return {};
+    const char* text = cmark_node_get_title(node_);
+    return text ? std::string_view(text) : std::string_view();
+}
+
+std::vector<TableAlignment> MarkdownNode::tableAlignments() const {
+    std::vector<TableAlignment> alignments;
+    if (kind() != MarkdownKind::table) return alignments;
+    const uint16_t columns = cmark_gfm_extensions_get_table_columns(node_);
+    const uint8_t* raw = cmark_gfm_extensions_get_table_alignments(node_);
+    alignments.reserve(columns);
+    for (uint16_t column = 0; column < columns; ++column) {
+        switch (raw ? raw[column] : 0) {
+            case 'l': alignments.push_back(TableAlignment::left); break;
+            case 'c': alignments.push_back(TableAlignment::center); break;
+            case 'r': alignments.push_back(TableAlignment::right); break;
+            default: alignments.push_back(TableAlignment::none); break;
+        }
+    }
+    return alignments;
+}
+
+bool MarkdownNode::isHeaderRow() const {
+    return kind() == MarkdownKind::tableRow && cmark_gfm_extensions_get_table_row_is_header(node_) != 0;
+}
+
+void MarkdownVisitor::visitChildren(MarkdownNode node) {
+    for (MarkdownNode child : node.children()) visit(child);
+}
+
+void MarkdownVisitor::visit(MarkdownNode node) {
+    switch (node.kind()) {
+        case MarkdownKind::document: visitDocument(node); break;
+        case MarkdownKind::blockQuote: visitBlockQuote(node); break;
+        case MarkdownKind::list: visitList(node); break;
+        case MarkdownKind::item: visitItem(node); break;
+        case MarkdownKind::codeBlock: visitCodeBlock(node); break;
+        case MarkdownKind::htmlBlock: visitHTMLBlock(node); break;
+        case MarkdownKind::paragraph: visitParagraph(node); break;
+        case MarkdownKind::heading: visitHeading(node); break;
+        case MarkdownKind::thematicBreak: visitThematicBreak(node); break;
+        case MarkdownKind::table: visitTable(node); break;
+        case MarkdownKind::tableRow: visitTableRow(node); break;
+        case MarkdownKind::tableCell: visitTableCell(node); break;
+        case MarkdownKind::text: visitText(node); break;
+        case MarkdownKind::softBreak: visitSoftBreak(node); break;
+        case MarkdownKind::lineBreak: visitLineBreak(node); break;
+        case MarkdownKind::code: visitCode(node); break;
+        case MarkdownKind::inlineHTML: visitInlineHTML(node); break;
+        case MarkdownKind::emphasis: visitEmphasis(node); break;
+        case MarkdownKind::strong: visitStrong(node); break;
+        case MarkdownKind::strikethrough: visitStrikethrough(node); break;
+        case MarkdownKind::link: visitLink(node); break;
+        case MarkdownKind::image: visitImage(node); break;
+        case MarkdownKind::other: visitOther(node); break;
+    }
+}
+
+}  // namespace tolva

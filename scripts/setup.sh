@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs every system package the project builds, tests or runs with, on Debian 12 or later.
+# Packages already present are skipped; a package that cannot be installed stops the script
+# with a message that names it.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config ninja-build git ca-certificates
+  clang libclang-rt-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev
+  libicu-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libgtkmm-4.0-dev libwebkitgtk-6.0-dev libfontconfig-dev
+  libpam0g-dev libpam-wrapper
+  xvfb xauth dbus-x11
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  poppler-utils python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo)
+  else
+    echo "setup: need root or sudo to install: ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if ! "${sudo[@]}" apt-get update -q >/dev/null; then
+  echo "setup: apt-get update failed; cannot install: ${missing[*]}" >&2
+  exit 1
+fi
+if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null; then
+  echo "setup: apt-get install failed for: ${missing[*]}" >&2
+  exit 1
+fi

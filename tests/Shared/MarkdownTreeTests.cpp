@@ -1,0 +1,139 @@
+#include "Shared/MarkdownTree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tolva;
+
+namespace {
+// The kinds of a tree in depth-first order, children in order.
+struct KindCollector : MarkdownVisitor {
+    std::vector<MarkdownKind> kinds;
+    void visitAll(MarkdownNode node) {
+        kinds.push_back(node.kind());
+        visitChildren(node);
+    }
+    void visitDocument(MarkdownNode n) override { visitAll(n); }
+    void visitBlockQuote(MarkdownNode n) override { visitAll(n); }
+    void visitList(MarkdownNode n) override { visitAll(n); }
+    void visitItem(MarkdownNode n) override { visitAll(n); }
+    void visitCodeBlock(MarkdownNode n) override { visitAll(n); }
+    void visitHTMLBlock(MarkdownNode n) override { visitAll(n); }
+    void visitParagraph(MarkdownNode n) override { visitAll(n); }
+    void visitHeading(MarkdownNode n) override { visitAll(n); }
+    void visitThematicBreak(MarkdownNode n) override { visitAll(n); }
+    void visitTable(MarkdownNode n) override { visitAll(n); }
+    void visitTableRow(MarkdownNode n) override { visitAll(n); }
+    void visitTableCell(MarkdownNode n) override { visitAll(n); }
+    void visitText(MarkdownNode n) override { visitAll(n); }
+    void visitSoftBreak(MarkdownNode n) override { visitAll(n); }
+    void visitLineBreak(MarkdownNode n) override { visitAll(n); }
+    void visitCode(MarkdownNode n) override { visitAll(n); }
+    void visitInlineHTML(MarkdownNode n) override { visitAll(n); }
+    void visitEmphasis(MarkdownNode n) override { visitAll(n); }
+    void visitStrong(MarkdownNode n) override { visitAll(n); }
+    void visitStrikethrough(MarkdownNode n) override { visitAll(n); }
+    void visitLink(MarkdownNode n) override { visitAll(n); }
+    void visitImage(MarkdownNode n) override { visitAll(n); }
+};
+
+std::vector<MarkdownKind> kindsOf(const std::string& markdown) {
+    const MarkdownTree tree = MarkdownTree::parse(markdown);
+    KindCollector collector;
+    collector.visit(tree.document());
+    return collector.kinds;
+}
+}  // namespace
+
+TEST(MarkdownTree, EveryNodeKind) {
+    using K = MarkdownKind;
+    struct Case {
+        const char* name;
+        std::string markdown;
+        std::vector<K> kinds;
+    };
+    const Case cases[] = {
+        {"heading", "## Hi", {K::document, K::heading, K::text}},
+        {"quote", "> q", {K::document, K::blockQuote, K::paragraph, K::text}},
+        {"list", "- a", {K::document, K::list, K::item, K::paragraph, K::text}},
+        {"fenced code", "```swift\nx\n```", {K::document, K::codeBlock}},
+        {"html block", "<div>\nx\n</div>", {K::document, K::htmlBlock}},
+        {"thematic break", "***", {K::document, K::thematicBreak}},
+        {"breaks", "a\nb  \nc", {K::document, K::paragraph, K::text, K::softBreak, K::text, K::lineBreak, K::text}},
+        {"inlines", "*e* **s** ~~d~~ `c` <b>", {K::document, K::paragraph, K::emphasis, K::text, K::text, K::strong, K::text, K::text, K::strikethrough, K::text, K::text, K::code, K::text, K::inlineHTML}},
+        {"link and image", "[l](u) ![i](p.png)", {K::document, K::paragraph, K::link, K::text, K::text, K::image, K::text}},
+        {"table", "|a|\n|-|\n|1|", {K::document, K::table, K::tableRow, K::tableCell, K::text, K::tableRow, K::tableCell, K::text}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kindsOf(c.markdown), c.kinds) << c.name;
+}
+
+TEST(MarkdownTree, Properties) {
+    const MarkdownTree tree = MarkdownTree::parse(
+        "### Three\n\n3. x\n4. y\n\n- [x] done\n- [ ] open\n- plain\n\n```py extra\ncode\n```\n\n"
+        "|l|c|r|n|\n|:-|:-:|-:|-|\n|1|2|3|4|\n\n[t](http://x \"T\") it's\n");
+    MarkdownNode node = tree.document().firstChild();
+    EXPECT_EQ(node.headingLevel(), 3);
+    EXPECT_EQ(node.sourceRange(), (SourceRange{{1, 1}, {1, 9}}));
+
+    node = node.next();
+    EXPECT_EQ(node.listType(), ListType::ordered);
+    EXPECT_EQ(node.listStart(), 3);
+    EXPECT_TRUE(node.isTightList());
+
+    node = node.next();
+    std::vector<std::optional<bool>> tasks;
+    for (MarkdownNode item : node.children()) tasks.push_back(item.taskChecked());
+    EXPECT_EQ(tasks, (std::vector<std::optional<bool>>{true, false, std::nullopt}));
+
+    node = node.next();
+    EXPECT_EQ(node.kind(), MarkdownKind::codeBlock);
+    EXPECT_EQ(node.fenceInfo(), "py extra");
+    EXPECT_EQ(node.literal(), "code\n");
+    EXPECT_TRUE(node.isFenced());
+
+    node = node.next();
+    EXPECT_EQ(node.tableAlignments(), (std::vector<TableAlignment>{TableAlignment::left, TableAlignment::center,
+                                                                    TableAlignment::right, TableAlignment::none}));
+    EXPECT_TRUE(node.firstChild().isHeaderRow());
+    EXPECT_FALSE(node.lastChild().isHeaderRow());
+
+    node = node.next();
+    const MarkdownNode link = node.firstChild();
+    EXPECT_EQ(link.destination(), "http://x");
+    EXPECT_EQ(link.title(), "T");
+    // Smart punctuation turns the straight apostrophe into a curly one.
+    EXPECT_EQ(link.next().literal(), " it\u2019s");
+}
+
+TEST(MarkdownTree, CodeSpanRangeCoversOnlyItsContent) {
+    const MarkdownTree tree = MarkdownTree::parse("x ``code`` y");
+    const MarkdownNode code = tree.document().firstChild().firstChild().next();
+    ASSERT_EQ(code.kind(), MarkdownKind::code);
+    EXPECT_EQ(code.sourceRange(), (SourceRange{{1, 5}, {1, 8}}));
+}
+
+TEST(MarkdownTree, LineEndsCountAsTheParserSplitsThem) {
+    // CR, LF and CR LF each end a line.
+    const MarkdownTree tree = MarkdownTree::parse("a\rb\r\n\r\n# c\n");
+    const MarkdownNode heading = tree.document().lastChild();
+    EXPECT_EQ(heading.kind(), MarkdownKind::heading);
+    EXPECT_EQ(heading.sourceRange().start.line, 4);
+}
+
+TEST(MarkdownTree, ParsesOnManyThreadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::vector<int> headings(8);
+    for (std::size_t t = 0; t < headings.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const MarkdownTree tree = MarkdownTree::parse("# h\n\n|a|\n|-|\n|~~b~~|\n\n- [x] t\n");
+                if (tree.document().firstChild().kind() == MarkdownKind::heading) ++headings[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int count : headings) EXPECT_EQ(count, 200);
+}

@@ -8,17 +8,9 @@
 
 #include <unicode/regex.h>
 
+#include "Platform/TextRange.hpp"
+
 namespace tolva {
-
-// A UTF-16 range: start offset and length in code units.
-struct TextRange {
-    std::size_t location = 0;
-    std::size_t length = 0;
-
-    std::size_t end() const { return location + length; }
-    bool contains(std::size_t index) const { return index >= location && index < end(); }
-    friend bool operator==(const TextRange&, const TextRange&) = default;
-};
 
 // A regular expression over UTF-16 text, with ICU's syntax. Build each fixed pattern once per
 // process (a function-local static); a pattern that fails to compile aborts the program. A

@@ -18,7 +18,8 @@ using Edit = EditAssist::Edit;
 // 3 number, 4 delimiter, 5 spacing after the marker, 6 task box with its following blanks.
 // Numbers are ASCII digits only: other scripts' digits do not make a list item.
 const Regex& listRE() {
-    static const Regex pattern(u"^([ \\t]*)([-*+]|([0-9]{1,9})([.)]))([ \\t]+)(\\[[ xX]\\][ \\t]+)?");
+    static const Regex pattern(
+        u"^([ \\t]*)([-*+]|([0-9]{1,9})([.)]))([ \\t]+)(\\[[ xX]\\][ \\t]+)?");
     return pattern;
 }
 
@@ -58,7 +59,8 @@ std::u16string_view slice(std::u16string_view text, TextRange range) {
     return text.substr(range.location, range.length);
 }
 
-std::u16string_view groupText(std::u16string_view line, const Regex::Match& match, std::size_t group) {
+std::u16string_view groupText(std::u16string_view line, const Regex::Match& match,
+                              std::size_t group) {
     const auto range = match.group(group);
     return range ? slice(line, *range) : std::u16string_view{};
 }
@@ -102,8 +104,8 @@ std::size_t mapPosition(std::size_t position, const std::vector<LineChange>& lin
         const bool last = i + 1 == lines.size();
         if (position < each.line.end() || (last && position == each.line.end())) {
             const long offset = static_cast<long>(position - each.line.location);
-            const long moved = each.change >= 0 ? offset + each.change
-                                                : std::max(0L, offset + each.change);
+            const long moved =
+                each.change >= 0 ? offset + each.change : std::max(0L, offset + each.change);
             return static_cast<std::size_t>(static_cast<long>(each.line.location) + shift + moved);
         }
         shift += each.change;
@@ -194,9 +196,11 @@ EditAssist::Edit EditAssist::toggleWrap(std::u16string_view text, TextRange sele
     const std::u16string_view selected = slice(text, selection);
 
     if (selection.location >= d && text.size() - selection.end() >= d &&
-        text.substr(selection.location - d, d) == marker && text.substr(selection.end(), d) == marker) {
+        text.substr(selection.location - d, d) == marker &&
+        text.substr(selection.end(), d) == marker) {
         const std::size_t location = selection.location - d;
-        return {{location, selection.length + 2 * d}, std::u16string(selected),
+        return {{location, selection.length + 2 * d},
+                std::u16string(selected),
                 {location, selection.length}};
     }
     if (selected.size() >= 2 * d && selected.starts_with(marker) && selected.ends_with(marker)) {

@@ -15,9 +15,9 @@ namespace tolva {
 // code units of the text.
 struct EditAssist {
     struct Edit {
-        TextRange range;        // the characters to replace
-        std::u16string text;    // the replacement
-        TextRange selection;    // the selection to set afterwards, in the new text
+        TextRange range;      // the characters to replace
+        std::u16string text;  // the replacement
+        TextRange selection;  // the selection to set afterwards, in the new text
         friend bool operator==(const Edit&, const Edit&) = default;
     };
 
@@ -29,7 +29,8 @@ struct EditAssist {
     // none unless the line of the selection's start is a list item and some line changes.
     static std::optional<Edit> indent(std::u16string_view text, TextRange selection, bool outdent);
     // Removes `marker` around or at both ends of the selection, or wraps the selection in it.
-    static Edit toggleWrap(std::u16string_view text, TextRange selection, std::u16string_view marker);
+    static Edit toggleWrap(std::u16string_view text, TextRange selection,
+                           std::u16string_view marker);
 };
 
 }  // namespace tolva

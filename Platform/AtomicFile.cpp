@@ -1,12 +1,12 @@
 #include "Platform/AtomicFile.hpp"
 
-#include <cerrno>
-#include <random>
-#include <string>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
 
 namespace tolva {
 
@@ -44,7 +44,8 @@ std::string createTemporary(const std::filesystem::path& target, mode_t mode, De
     std::string base = target.filename().string();
     if (base.size() > 200) base.resize(200);  // leave room in the folder's name length limit
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device device;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -90,7 +91,8 @@ void AtomicFile::write(const std::filesystem::path& file, std::string_view bytes
         writeAll(descriptor.fd, bytes);
         if (::fsync(descriptor.fd) != 0) fail(errno, "cannot flush to disk");
         if (::close(descriptor.release()) != 0) fail(errno, "cannot write");
-        if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno, "cannot replace " + target.string());
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            fail(errno, "cannot replace " + target.string());
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;

@@ -1,13 +1,13 @@
 #include "Platform/Settings.hpp"
 
+#include <glib.h>
+
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
-
-#include <glib.h>
 
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Unicode.hpp"
@@ -92,9 +92,11 @@ void Settings::Subscription::reset() {
     observer_.reset();
 }
 
-Settings::Settings(std::filesystem::path file) : file_(std::move(file)), state_(std::make_shared<State>()) {
+Settings::Settings(std::filesystem::path file)
+    : file_(std::move(file)), state_(std::make_shared<State>()) {
     // A missing, unreadable or corrupt file leaves the keys empty: every read gives its default.
-    if (!g_key_file_load_from_file(state_->keys.get(), file_.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr)) {
+    if (!g_key_file_load_from_file(state_->keys.get(), file_.c_str(), G_KEY_FILE_KEEP_COMMENTS,
+                                   nullptr)) {
         state_->keys.reset(g_key_file_new());
     }
 }
@@ -119,21 +121,30 @@ Settings& Settings::standard() {
 
 std::string_view Settings::name(Key key) {
     switch (key) {
-        case Key::theme: return "theme";
-        case Key::fontText: return "fontText";
-        case Key::fontCode: return "fontCode";
-        case Key::fontSize: return "fontSize";
-        case Key::paper: return "paper";
-        case Key::lockMinutes: return "lockMinutes";
-        case Key::didClaimDefaultApp: return "didClaimDefaultApp";
-        case Key::appearance: return "appearance";
+        case Key::theme:
+            return "theme";
+        case Key::fontText:
+            return "fontText";
+        case Key::fontCode:
+            return "fontCode";
+        case Key::fontSize:
+            return "fontSize";
+        case Key::paper:
+            return "paper";
+        case Key::lockMinutes:
+            return "lockMinutes";
+        case Key::didClaimDefaultApp:
+            return "didClaimDefaultApp";
+        case Key::appearance:
+            return "appearance";
     }
     return {};
 }
 
 std::optional<std::string> Settings::stored(Key key) const {
     std::lock_guard lock(state_->mutex);
-    CharsPtr value(g_key_file_get_string(state_->keys.get(), group, std::string(name(key)).c_str(), nullptr));
+    CharsPtr value(
+        g_key_file_get_string(state_->keys.get(), group, std::string(name(key)).c_str(), nullptr));
     if (!value) return std::nullopt;
     return std::string(value.get());
 }
@@ -144,16 +155,26 @@ std::string Settings::fontCode() const { return stored(Key::fontCode).value_or("
 double Settings::fontSize() const { return readNumber(stored(Key::fontSize)).value_or(16); }
 std::string Settings::paper() const { return stored(Key::paper).value_or("a4"); }
 int Settings::lockMinutes() const { return readInteger(stored(Key::lockMinutes)).value_or(0); }
-bool Settings::didClaimDefaultApp() const { return readBoolean(stored(Key::didClaimDefaultApp)).value_or(false); }
+bool Settings::didClaimDefaultApp() const {
+    return readBoolean(stored(Key::didClaimDefaultApp)).value_or(false);
+}
 std::optional<std::string> Settings::appearance() const { return stored(Key::appearance); }
 
 bool Settings::setTheme(std::string_view value) { return store(Key::theme, validText(value)); }
-bool Settings::setFontText(std::string_view value) { return store(Key::fontText, validText(value)); }
-bool Settings::setFontCode(std::string_view value) { return store(Key::fontCode, validText(value)); }
+bool Settings::setFontText(std::string_view value) {
+    return store(Key::fontText, validText(value));
+}
+bool Settings::setFontCode(std::string_view value) {
+    return store(Key::fontCode, validText(value));
+}
 bool Settings::setPaper(std::string_view value) { return store(Key::paper, validText(value)); }
-bool Settings::setAppearance(std::string_view value) { return store(Key::appearance, validText(value)); }
+bool Settings::setAppearance(std::string_view value) {
+    return store(Key::appearance, validText(value));
+}
 bool Settings::setLockMinutes(int value) { return store(Key::lockMinutes, format(value)); }
-bool Settings::setDidClaimDefaultApp(bool value) { return store(Key::didClaimDefaultApp, value ? "true" : "false"); }
+bool Settings::setDidClaimDefaultApp(bool value) {
+    return store(Key::didClaimDefaultApp, value ? "true" : "false");
+}
 bool Settings::remove(Key key) { return store(key, std::nullopt); }
 
 bool Settings::setFontSize(double value) {

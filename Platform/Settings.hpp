@@ -19,20 +19,29 @@ namespace tolva {
 // stored text, on the thread that made the change (the GUI hops to its main loop itself).
 // All members are thread-safe.
 class Settings {
-public:
-    enum class Key { theme, fontText, fontCode, fontSize, paper, lockMinutes, didClaimDefaultApp, appearance };
+  public:
+    enum class Key {
+        theme,
+        fontText,
+        fontCode,
+        fontSize,
+        paper,
+        lockMinutes,
+        didClaimDefaultApp,
+        appearance
+    };
 
     // Keeps an observer registered while it lives; movable, unregisters on destruction or
     // reset(). It may outlive the settings it came from.
     class Subscription {
-    public:
+      public:
         Subscription() = default;
         Subscription(Subscription&&) noexcept = default;
         Subscription& operator=(Subscription&& other) noexcept;
         ~Subscription() { reset(); }
         void reset();
 
-    private:
+      private:
         friend class Settings;
         struct Observer;
         explicit Subscription(std::weak_ptr<Observer> observer) : observer_(std::move(observer)) {}
@@ -55,13 +64,13 @@ public:
     // The stored text of a key's name as it appears in the file.
     static std::string_view name(Key key);
 
-    std::string theme() const;       // "latte"
-    std::string fontText() const;    // "geist"
-    std::string fontCode() const;    // "geistMono"
-    double fontSize() const;         // 16 (a finite number)
-    std::string paper() const;       // "a4"
-    int lockMinutes() const;         // 0 (never)
-    bool didClaimDefaultApp() const; // false
+    std::string theme() const;        // "latte"
+    std::string fontText() const;     // "geist"
+    std::string fontCode() const;     // "geistMono"
+    double fontSize() const;          // 16 (a finite number)
+    std::string paper() const;        // "a4"
+    int lockMinutes() const;          // 0 (never)
+    bool didClaimDefaultApp() const;  // false
     // The legacy appearance text ("dark" or "light"), none when absent.
     std::optional<std::string> appearance() const;
 
@@ -81,7 +90,7 @@ public:
 
     [[nodiscard]] Subscription observe(Key key, std::function<void()> onChange);
 
-private:
+  private:
     struct State;
     std::optional<std::string> stored(Key key) const;
     bool store(Key key, std::optional<std::string> text);

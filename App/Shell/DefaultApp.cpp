@@ -1,10 +1,10 @@
 #include "App/Shell/DefaultApp.hpp"
 
-#include <memory>
-#include <system_error>
-
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+
+#include <memory>
+#include <system_error>
 
 #include "Platform/Settings.hpp"
 
@@ -58,11 +58,10 @@ bool DefaultApp::isDefault() {
     return application && application->id == desktopId;
 }
 
-bool DefaultApp::isInstalledCopy() {
-    return isInstalledCopy(runningExecutable(), homeFolder());
-}
+bool DefaultApp::isInstalledCopy() { return isInstalledCopy(runningExecutable(), homeFolder()); }
 
-bool DefaultApp::isInstalledCopy(const std::filesystem::path& executable, const std::filesystem::path& home) {
+bool DefaultApp::isInstalledCopy(const std::filesystem::path& executable,
+                                 const std::filesystem::path& home) {
     const std::string folder = executable.lexically_normal().parent_path().string();
     if (folder == "/usr/bin" || folder == "/usr/local/bin") return true;
     if (home.empty() || !home.is_absolute()) return false;

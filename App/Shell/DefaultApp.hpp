@@ -17,7 +17,7 @@ class Settings;
 struct DefaultApp {
     // What GIO reports when it cannot change the table; what() is its message.
     class Error : public std::runtime_error {
-    public:
+      public:
         using std::runtime_error::runtime_error;
     };
 
@@ -38,7 +38,8 @@ struct DefaultApp {
     // Whether the running executable is an installed copy: its folder is exactly /usr/bin,
     // /usr/local/bin or ~/.local/bin (after resolving "." and ".." components).
     static bool isInstalledCopy();
-    static bool isInstalledCopy(const std::filesystem::path& executable, const std::filesystem::path& home);
+    static bool isInstalledCopy(const std::filesystem::path& executable,
+                                const std::filesystem::path& home);
     // Sets this application as the default for every type, in order; throws Error for the
     // first type that fails and leaves the later ones alone.
     static void makeDefault();

@@ -1,10 +1,10 @@
 #include "App/Shell/MarkdownDocument.hpp"
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Unicode.hpp"
@@ -18,14 +18,16 @@ std::string quoted(const std::filesystem::path& file) {
 }
 
 [[noreturn]] void notText(const std::filesystem::path& file, std::string_view why) {
-    throw MarkdownDocument::Error(MarkdownDocument::Error::Code::readInapplicableStringEncoding,
-                                  "The file " + quoted(file) + " couldn\u2019t be opened because " + std::string(why) + ".");
+    throw MarkdownDocument::Error(
+        MarkdownDocument::Error::Code::readInapplicableStringEncoding,
+        "The file " + quoted(file) + " couldn\u2019t be opened because " + std::string(why) + ".");
 }
 
 [[noreturn]] void readFailed(const std::filesystem::path& file, int error) {
     const std::error_code code(error, std::generic_category());
-    throw MarkdownDocument::Error(MarkdownDocument::Error::Code::readFailed,
-                                  "The file " + quoted(file) + " couldn\u2019t be opened: " + code.message() + ".", code);
+    throw MarkdownDocument::Error(
+        MarkdownDocument::Error::Code::readFailed,
+        "The file " + quoted(file) + " couldn\u2019t be opened: " + code.message() + ".", code);
 }
 
 }  // namespace
@@ -67,8 +69,10 @@ void MarkdownDocument::save(const std::filesystem::path& file) const {
     try {
         AtomicFile::write(file, data());
     } catch (const std::system_error& error) {
-        throw Error(Error::Code::writeFailed,
-                    "The file " + quoted(file) + " couldn\u2019t be saved: " + error.code().message() + ".", error.code());
+        throw Error(
+            Error::Code::writeFailed,
+            "The file " + quoted(file) + " couldn\u2019t be saved: " + error.code().message() + ".",
+            error.code());
     }
 }
 

@@ -14,7 +14,7 @@ namespace tolva {
 struct MarkdownDocument {
     // A failed read or save; what() is a one-line message for the user that names the file.
     class Error : public std::runtime_error {
-    public:
+      public:
         enum class Code {
             // The file is not a regular file, or its bytes are not UTF-8 text.
             readInapplicableStringEncoding,
@@ -29,7 +29,7 @@ struct MarkdownDocument {
         // The operating system's error, where there was one.
         std::error_code system() const { return system_; }
 
-    private:
+      private:
         Code code_;
         std::error_code system_;
     };

@@ -1,14 +1,14 @@
 #include "App/Shell/UpdateChecker.hpp"
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
-
-#include <curl/curl.h>
-#include <nlohmann/json.hpp>
 
 #include "BuildInfo.hpp"
 #include "Platform/Regex.hpp"
@@ -45,7 +45,8 @@ std::unique_ptr<CURLU, URLDeleter> parseURL(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return nullptr;
     initialiseCurl();
     std::unique_ptr<CURLU, URLDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) return nullptr;
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK)
+        return nullptr;
     return url;
 }
 
@@ -95,7 +96,8 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->cancelled->load() ? 1 : 0;
 }
 
-Response fetch(const std::string& url, std::chrono::milliseconds timeout, const std::atomic<bool>& cancelled) {
+Response fetch(const std::string& url, std::chrono::milliseconds timeout,
+               const std::atomic<bool>& cancelled) {
     Response response;
     initialiseCurl();
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
@@ -103,7 +105,8 @@ Response fetch(const std::string& url, std::chrono::milliseconds timeout, const 
         response.code = CURLE_FAILED_INIT;
         return response;
     }
-    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Accept: application/vnd.github+json"));
+    std::unique_ptr<curl_slist, ListDeleter> headers(
+        curl_slist_append(nullptr, "Accept: application/vnd.github+json"));
     headers.reset(curl_slist_append(headers.release(), "User-Agent: Tolva-md-UpdateCheck"));
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -129,7 +132,8 @@ Response fetch(const std::string& url, std::chrono::milliseconds timeout, const 
     response.code = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
     response.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(response.code);
-    if (const auto end = response.error.find_first_of("\r\n"); end != std::string::npos) response.error.resize(end);
+    if (const auto end = response.error.find_first_of("\r\n"); end != std::string::npos)
+        response.error.resize(end);
     return response;
 }
 
@@ -141,7 +145,8 @@ UpdateChecker::State decide(const Response& response, std::string_view current) 
         return UpdateChecker::evaluate(response.body, current);
     }
     if (response.status == 404) return UpdateChecker::Failed{"No releases published yet."};
-    return UpdateChecker::Failed{"GitHub answered " + std::to_string(response.status) + ". Try again later."};
+    return UpdateChecker::Failed{"GitHub answered " + std::to_string(response.status) +
+                                 ". Try again later."};
 }
 
 // A JSON text field that must be there.
@@ -239,9 +244,11 @@ struct UpdateChecker::Shared {
 };
 
 UpdateChecker::UpdateChecker(Executor executor)
-    : UpdateChecker(std::move(executor), Service{repo(), "https://" + std::string(apiHost), std::chrono::seconds(15)}) {}
+    : UpdateChecker(std::move(executor),
+                    Service{repo(), "https://" + std::string(apiHost), std::chrono::seconds(15)}) {}
 
-UpdateChecker::UpdateChecker(Executor executor, Service service) : shared_(std::make_shared<Shared>()) {
+UpdateChecker::UpdateChecker(Executor executor, Service service)
+    : shared_(std::make_shared<Shared>()) {
     shared_->executor = std::move(executor);
     shared_->service = std::move(service);
 }
@@ -250,7 +257,9 @@ UpdateChecker::~UpdateChecker() { shared_->cancelled->store(true); }
 
 const UpdateChecker::State& UpdateChecker::state() const { return shared_->state; }
 
-void UpdateChecker::onChange(std::function<void()> observer) { shared_->observer = std::move(observer); }
+void UpdateChecker::onChange(std::function<void()> observer) {
+    shared_->observer = std::move(observer);
+}
 
 void UpdateChecker::check() {
     // One check at a time: the guard and the change to checking happen together on this thread.
@@ -336,7 +345,8 @@ std::optional<std::string> UpdateChecker::safeGitHubURL(std::string_view text) {
     if (curl_url_get(url.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK) return std::nullopt;
     CurlText host(rawHost);
     if (!host || lowercasedASCII(host.get()) != webHost) return std::nullopt;
-    if (hasPart(url.get(), CURLUPART_USER) || hasPart(url.get(), CURLUPART_PASSWORD)) return std::nullopt;
+    if (hasPart(url.get(), CURLUPART_USER) || hasPart(url.get(), CURLUPART_PASSWORD))
+        return std::nullopt;
     return std::string(text);
 }
 

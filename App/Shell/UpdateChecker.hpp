@@ -20,7 +20,7 @@ namespace tolva {
 // to its main loop). The executor may be called from any thread, also after the checker is
 // gone; the job then does nothing.
 class UpdateChecker {
-public:
+  public:
     struct UpToDate {
         std::string version;  // the running version
         bool operator==(const UpToDate&) const = default;
@@ -87,7 +87,7 @@ public:
     // Compares two dotted version texts number by number.
     static Order compare(std::string_view a, std::string_view b);
 
-private:
+  private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
 };

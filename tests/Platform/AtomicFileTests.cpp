@@ -1,9 +1,7 @@
-#include "Platform/AtomicFile.hpp"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
+#include "Platform/AtomicFile.hpp"
 #include "tests/Support/TempFolder.hpp"
 
 using tolva::AtomicFile;

@@ -1,11 +1,10 @@
-#include "Platform/Settings.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "Platform/Settings.hpp"
 #include "tests/Support/TempFolder.hpp"
 
 using tolva::Settings;
@@ -26,9 +25,14 @@ struct Values {
 };
 
 Values read(const Settings& settings) {
-    return {settings.theme(),     settings.fontText(),    settings.fontCode(),
-            settings.fontSize(),  settings.paper(),       settings.lockMinutes(),
-            settings.didClaimDefaultApp(), settings.appearance()};
+    return {settings.theme(),
+            settings.fontText(),
+            settings.fontCode(),
+            settings.fontSize(),
+            settings.paper(),
+            settings.lockMinutes(),
+            settings.didClaimDefaultApp(),
+            settings.appearance()};
 }
 
 const Values defaults{"latte", "geist", "geistMono", 16, "a4", 0, false, std::nullopt};
@@ -75,13 +79,16 @@ TEST(Settings, ValuesThatDoNotReadAsTheirTypeGiveTheDefault) {
         Values expected;
     };
     const Case cases[] = {
-        {"numbers as words", "[settings]\nfontSize=large\nlockMinutes=five\ndidClaimDefaultApp=yes\n", defaults},
+        {"numbers as words",
+         "[settings]\nfontSize=large\nlockMinutes=five\ndidClaimDefaultApp=yes\n", defaults},
         {"non-finite and fractional", "[settings]\nfontSize=nan\nlockMinutes=2.5\n", defaults},
         {"overflow", "[settings]\nfontSize=1e999\nlockMinutes=99999999999\n", defaults},
-        {"readable numbers", "[settings]\nfontSize=40\nlockMinutes=-3\ndidClaimDefaultApp=1\n",
+        {"readable numbers",
+         "[settings]\nfontSize=40\nlockMinutes=-3\ndidClaimDefaultApp=1\n",
          {"latte", "geist", "geistMono", 40, "a4", -3, true, std::nullopt}},
         // Names are kept as stored: the enumeration reading them maps unknown names.
-        {"unknown names kept", "[settings]\ntheme=coffee\nfontText=Comic\npaper=\nappearance=Dark\n",
+        {"unknown names kept",
+         "[settings]\ntheme=coffee\nfontText=Comic\npaper=\nappearance=Dark\n",
          {"coffee", "Comic", "geistMono", 16, "", 0, false, "Dark"}},
         {"other group ignored", "[other]\ntheme=ink\n", defaults},
     };
@@ -139,9 +146,11 @@ TEST(Settings, ObserversHearChangesOfTheirKeyOnly) {
     TempFolder folder;
     Settings settings(folder / "settings.ini");
     std::vector<std::string> heard;
-    auto theme = settings.observe(Settings::Key::theme, [&] { heard.push_back("theme:" + settings.theme()); });
-    auto size = settings.observe(Settings::Key::fontSize,
-                                 [&] { heard.push_back("size:" + std::to_string(int(settings.fontSize()))); });
+    auto theme = settings.observe(Settings::Key::theme,
+                                  [&] { heard.push_back("theme:" + settings.theme()); });
+    auto size = settings.observe(Settings::Key::fontSize, [&] {
+        heard.push_back("size:" + std::to_string(int(settings.fontSize())));
+    });
 
     settings.setTheme("ink");
     settings.setTheme("ink");  // same stored text: no signal
@@ -189,8 +198,10 @@ TEST(Settings, DefaultFileFollowsTheConfigurationFolder) {
     };
     const char* oldHome = std::getenv("HOME");
     const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> home = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
-    const std::optional<std::string> config = oldConfig ? std::optional<std::string>(oldConfig) : std::nullopt;
+    const std::optional<std::string> home =
+        oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+    const std::optional<std::string> config =
+        oldConfig ? std::optional<std::string>(oldConfig) : std::nullopt;
     setenv("HOME", "/home/someone", 1);
     for (const Case& c : cases) {
         if (c.config) {

@@ -1,13 +1,11 @@
-#include "App/Shell/DefaultApp.hpp"
-
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-
+#include "App/Shell/DefaultApp.hpp"
 #include "Platform/Resources.hpp"
 #include "Platform/Settings.hpp"
 #include "tests/Support/TempFolder.hpp"
@@ -143,22 +141,70 @@ TEST(DefaultApp, FirstLaunchClaimsOnceFromAnInstalledCopy) {
         const char* xMarkdown;  // opener of text/x-markdown afterwards
     };
     const Case cases[] = {
-        {"not installed", false, false, false, {"/home/someone/Downloads/tolva-md"}, false,
-         "other-editor.desktop", "other-editor.desktop"},
-        {"not installed, then installed", false, false, false,
-         {"/home/someone/Downloads/tolva-md", "/usr/bin/tolva-md"}, true, "tolva-md.desktop", "tolva-md.desktop"},
-        {"installed, another editor is default", false, false, false, {"/usr/local/bin/tolva-md"}, true,
-         "tolva-md.desktop", "tolva-md.desktop"},
-        {"installed and already default: no request", false, true, false, {"/home/someone/.local/bin/tolva-md"},
-         true, "tolva-md.desktop", "other-editor.desktop"},
-        {"failed claim is not retried", false, false, true, {"/usr/bin/tolva-md", "/usr/bin/tolva-md"}, true,
-         "other-editor.desktop", "other-editor.desktop"},
-        {"claimed before, installed", true, false, false, {"/usr/bin/tolva-md"}, true, "other-editor.desktop",
+        {"not installed",
+         false,
+         false,
+         false,
+         {"/home/someone/Downloads/tolva-md"},
+         false,
+         "other-editor.desktop",
          "other-editor.desktop"},
-        {"claimed before, not installed", true, false, false, {"/tmp/tolva-md"}, true, "other-editor.desktop",
+        {"not installed, then installed",
+         false,
+         false,
+         false,
+         {"/home/someone/Downloads/tolva-md", "/usr/bin/tolva-md"},
+         true,
+         "tolva-md.desktop",
+         "tolva-md.desktop"},
+        {"installed, another editor is default",
+         false,
+         false,
+         false,
+         {"/usr/local/bin/tolva-md"},
+         true,
+         "tolva-md.desktop",
+         "tolva-md.desktop"},
+        {"installed and already default: no request",
+         false,
+         true,
+         false,
+         {"/home/someone/.local/bin/tolva-md"},
+         true,
+         "tolva-md.desktop",
          "other-editor.desktop"},
-        {"subfolder of an install folder", false, false, false, {"/usr/bin/tools/tolva-md"}, false,
-         "other-editor.desktop", "other-editor.desktop"},
+        {"failed claim is not retried",
+         false,
+         false,
+         true,
+         {"/usr/bin/tolva-md", "/usr/bin/tolva-md"},
+         true,
+         "other-editor.desktop",
+         "other-editor.desktop"},
+        {"claimed before, installed",
+         true,
+         false,
+         false,
+         {"/usr/bin/tolva-md"},
+         true,
+         "other-editor.desktop",
+         "other-editor.desktop"},
+        {"claimed before, not installed",
+         true,
+         false,
+         false,
+         {"/tmp/tolva-md"},
+         true,
+         "other-editor.desktop",
+         "other-editor.desktop"},
+        {"subfolder of an install folder",
+         false,
+         false,
+         false,
+         {"/usr/bin/tools/tolva-md"},
+         false,
+         "other-editor.desktop",
+         "other-editor.desktop"},
     };
     for (const Case& c : cases) {
         setDefault(c.alreadyDefault ? "tolva-md.desktop" : "other-editor.desktop", "text/markdown");

@@ -1,15 +1,13 @@
-#include "App/Shell/MarkdownDocument.hpp"
-
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <string>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <string>
+
+#include "App/Shell/MarkdownDocument.hpp"
 #include "tests/Support/TempFolder.hpp"
 
 using tolva::MarkdownDocument;
@@ -37,7 +35,8 @@ bool failsToSaveUnprivileged(const std::function<void()>& save) {
         try {
             save();
         } catch (const MarkdownDocument::Error& error) {
-            return error.code() == Code::writeFailed && std::string(error.what()).find("\u201C") != std::string::npos;
+            return error.code() == Code::writeFailed &&
+                   std::string(error.what()).find("\u201C") != std::string::npos;
         }
         return false;
     };
@@ -81,19 +80,19 @@ TEST(MarkdownDocument, NonUTF8AndNonFilesFailWithTheEncodingError) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"lone 0xFF", "abc\xFF"},
-        {"cut sequence at the end", "euro \xE2\x82"},
-        {"overlong slash", "\xC0\xAF"},
-        {"surrogate half", "\xED\xA0\x80"},
-        {"Latin-1 text", "caf\xE9"},
-        {"UTF-16 with its mark", std::string("\xFF\xFE#\0", 4)},
+        {"lone 0xFF", "abc\xFF"},       {"cut sequence at the end", "euro \xE2\x82"},
+        {"overlong slash", "\xC0\xAF"}, {"surrogate half", "\xED\xA0\x80"},
+        {"Latin-1 text", "caf\xE9"},    {"UTF-16 with its mark", std::string("\xFF\xFE#\0", 4)},
     };
     for (const Case& c : cases) {
         TempFolder folder;
         writeFile(folder / "bad.md", c.bytes);
         std::string message;
-        EXPECT_EQ(readError(folder / "bad.md", &message), Code::readInapplicableStringEncoding) << c.name;
-        EXPECT_EQ(message, "The file \u201Cbad.md\u201D couldn\u2019t be opened because its contents are not UTF-8 text.")
+        EXPECT_EQ(readError(folder / "bad.md", &message), Code::readInapplicableStringEncoding)
+            << c.name;
+        EXPECT_EQ(message,
+                  "The file \u201Cbad.md\u201D couldn\u2019t be opened because its contents are "
+                  "not UTF-8 text.")
             << c.name;
     }
 
@@ -101,12 +100,16 @@ TEST(MarkdownDocument, NonUTF8AndNonFilesFailWithTheEncodingError) {
     std::filesystem::create_directory(folder / "notes.md");
     std::string message;
     EXPECT_EQ(readError(folder / "notes.md", &message), Code::readInapplicableStringEncoding);
-    EXPECT_EQ(message, "The file \u201Cnotes.md\u201D couldn\u2019t be opened because it is not a text file.");
+    EXPECT_EQ(
+        message,
+        "The file \u201Cnotes.md\u201D couldn\u2019t be opened because it is not a text file.");
     // A named pipe is no text file either, and must not hang the open waiting for a writer.
     ASSERT_EQ(::mkfifo((folder / "pipe.md").c_str(), 0600), 0);
     EXPECT_EQ(readError(folder / "pipe.md"), Code::readInapplicableStringEncoding);
     EXPECT_EQ(readError(folder / "missing.md", &message), Code::readFailed);
-    EXPECT_EQ(message, "The file \u201Cmissing.md\u201D couldn\u2019t be opened: No such file or directory.");
+    EXPECT_EQ(
+        message,
+        "The file \u201Cmissing.md\u201D couldn\u2019t be opened: No such file or directory.");
 }
 
 TEST(MarkdownDocument, SavesTheTextAsItIs) {
@@ -174,7 +177,8 @@ TEST(MarkdownDocument, FailedSaveLeavesTheOriginalAndNoTemporaryFile) {
         ::setrlimit(RLIMIT_FSIZE, &old);
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->code(), Code::writeFailed);
-        EXPECT_EQ(std::string(failure->what()), "The file \u201Cdoc.md\u201D couldn\u2019t be saved: File too large.");
+        EXPECT_EQ(std::string(failure->what()),
+                  "The file \u201Cdoc.md\u201D couldn\u2019t be saved: File too large.");
         EXPECT_EQ(readFile(file), original);
         EXPECT_EQ(folder.names(), std::vector<std::string>{"doc.md"});
     }

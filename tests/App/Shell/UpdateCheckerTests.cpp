@@ -1,6 +1,9 @@
-#include "App/Shell/UpdateChecker.hpp"
-
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,11 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "App/Shell/UpdateChecker.hpp"
 
 using tolva::UpdateChecker;
 using Available = UpdateChecker::Available;
@@ -31,7 +30,8 @@ std::string describe(const UpdateChecker::State& state) {
     struct Visitor {
         std::string operator()(const UpToDate& s) const { return "upToDate(" + s.version + ")"; }
         std::string operator()(const Available& s) const {
-            return "available(" + s.version + ", " + s.page + ", " + s.download.value_or("none") + ")";
+            return "available(" + s.version + ", " + s.page + ", " + s.download.value_or("none") +
+                   ")";
         }
         std::string operator()(const Failed& s) const { return "failed(" + s.message + ")"; }
         std::string operator()(const UpdateChecker::Idle&) const { return "idle"; }
@@ -41,7 +41,8 @@ std::string describe(const UpdateChecker::State& state) {
 }
 
 // A release description with the given tag, page and JSON members after them.
-std::string release(std::string_view tag, std::string_view page = "https://github.com/o/r/releases/tag/v2.0.0",
+std::string release(std::string_view tag,
+                    std::string_view page = "https://github.com/o/r/releases/tag/v2.0.0",
                     std::string_view rest = "") {
     return "{\"tag_name\":\"" + std::string(tag) + "\",\"html_url\":\"" + std::string(page) + "\"" +
            std::string(rest) + "}";
@@ -76,7 +77,7 @@ struct Mailbox {
 
 // A one-answer-per-connection HTTP server on the loopback interface.
 class LoopbackServer {
-public:
+  public:
     struct Answer {
         int status = 200;
         std::string body;
@@ -89,7 +90,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener_, 16) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             std::abort();
@@ -114,7 +116,7 @@ public:
         return lastRequest_;
     }
 
-private:
+  private:
     bool waitFor(int fd, short events) {
         pollfd entry{fd, events, 0};
         while (!stop_) {
@@ -147,13 +149,17 @@ private:
             lastRequest_ = request;
             answer = answer_;
         }
-        for (auto waited = 0ms; waited < answer.delay && !stop_; waited += 10ms) std::this_thread::sleep_for(10ms);
-        const std::string reply = "HTTP/1.1 " + std::to_string(answer.status) + " Answer\r\nContent-Type: application/json\r\n"
-                                  "Content-Length: " + std::to_string(answer.body.size()) +
+        for (auto waited = 0ms; waited < answer.delay && !stop_; waited += 10ms)
+            std::this_thread::sleep_for(10ms);
+        const std::string reply = "HTTP/1.1 " + std::to_string(answer.status) +
+                                  " Answer\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: " +
+                                  std::to_string(answer.body.size()) +
                                   "\r\nConnection: close\r\n\r\n" + answer.body;
         std::string_view rest = reply;
         while (!rest.empty() && waitFor(client, POLLOUT)) {
-            const ssize_t sent = ::send(client, rest.data(), std::min<std::size_t>(rest.size(), 65536), MSG_NOSIGNAL);
+            const ssize_t sent = ::send(client, rest.data(),
+                                        std::min<std::size_t>(rest.size(), 65536), MSG_NOSIGNAL);
             if (sent <= 0) return;  // the client stopped reading
             rest.remove_prefix(static_cast<std::size_t>(sent));
         }
@@ -174,9 +180,11 @@ struct Check {
     std::unique_ptr<UpdateChecker> checker;
     std::vector<std::string> seen;
 
-    Check(std::string base, std::string repo = "owner/name", std::chrono::milliseconds timeout = 5s) {
-        checker = std::make_unique<UpdateChecker>(Mailbox::executor(box),
-                                                  UpdateChecker::Service{std::move(repo), std::move(base), timeout});
+    Check(std::string base, std::string repo = "owner/name",
+          std::chrono::milliseconds timeout = 5s) {
+        checker = std::make_unique<UpdateChecker>(
+            Mailbox::executor(box),
+            UpdateChecker::Service{std::move(repo), std::move(base), timeout});
         checker->onChange([this] { seen.push_back(describe(checker->state())); });
     }
     // Starts a check and runs the worker's answer; the state afterwards.
@@ -191,7 +199,8 @@ struct Check {
 
 struct NoProxy : ::testing::Environment {
     void SetUp() override {
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        for (const char* name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
             unsetenv(name);
         }
     }
@@ -207,25 +216,36 @@ TEST(UpdateChecker, EvaluatesReleaseDescriptions) {
         const char* current;
         std::string expected;
     };
-    const std::string dmgAssets = ",\"assets\":[{\"name\":\"app.zip\",\"browser_download_url\":\"https://github.com/z\"},"
-                                  "{\"name\":\"App.DMG\",\"browser_download_url\":\"" + dmg + "\"},"
-                                  "{\"name\":\"app-2.dmg\",\"browser_download_url\":\"https://github.com/later\"}]";
+    const std::string dmgAssets =
+        ",\"assets\":[{\"name\":\"app.zip\",\"browser_download_url\":\"https://github.com/z\"},"
+        "{\"name\":\"App.DMG\",\"browser_download_url\":\"" +
+        dmg +
+        "\"},"
+        "{\"name\":\"app-2.dmg\",\"browser_download_url\":\"https://github.com/later\"}]";
     const Case cases[] = {
-        {"newer with lower-case v", release("v1.4.2"), "1.4.1", "available(1.4.2, " + page + ", none)"},
+        {"newer with lower-case v", release("v1.4.2"), "1.4.1",
+         "available(1.4.2, " + page + ", none)"},
         {"same version", release("1.4.1"), "1.4.1", "upToDate(1.4.1)"},
         {"older", release("1.4.0"), "1.4.1", "upToDate(1.4.1)"},
         {"trailing zero is the same", release("1.4.0"), "1.4", "upToDate(1.4)"},
         {"ten after nine", release("1.10"), "1.9", "available(1.10, " + page + ", none)"},
         {"newer prerelease", release("9.0", page, ",\"prerelease\":true"), "1.0", "upToDate(1.0)"},
         {"newer draft", release("9.0", page, ",\"draft\":true"), "1.0", "upToDate(1.0)"},
-        {"null flags and assets", release("9.0", page, ",\"draft\":null,\"prerelease\":null,\"assets\":null"), "1.0",
+        {"null flags and assets",
+         release("9.0", page, ",\"draft\":null,\"prerelease\":null,\"assets\":null"), "1.0",
          "available(9.0, " + page + ", none)"},
-        {"first disk image wins", release("2.0.0", page, dmgAssets), "1.0", "available(2.0.0, " + page + ", " + dmg + ")"},
-        {"first disk image on another host", release("2.0.0", page,
-             ",\"assets\":[{\"name\":\"a.dmg\",\"browser_download_url\":\"https://evil.example/a.dmg\"},"
-             "{\"name\":\"b.dmg\",\"browser_download_url\":\"" + dmg + "\"}]"),
+        {"first disk image wins", release("2.0.0", page, dmgAssets), "1.0",
+         "available(2.0.0, " + page + ", " + dmg + ")"},
+        {"first disk image on another host",
+         release("2.0.0", page,
+                 ",\"assets\":[{\"name\":\"a.dmg\",\"browser_download_url\":\"https://evil.example/"
+                 "a.dmg\"},"
+                 "{\"name\":\"b.dmg\",\"browser_download_url\":\"" +
+                     dmg + "\"}]"),
          "1.0", "available(2.0.0, " + page + ", none)"},
-        {"no disk image", release("2.0.0", page, ",\"assets\":[{\"name\":\"a.zip\",\"browser_download_url\":\"x\"}]"),
+        {"no disk image",
+         release("2.0.0", page,
+                 ",\"assets\":[{\"name\":\"a.zip\",\"browser_download_url\":\"x\"}]"),
          "1.0", "available(2.0.0, " + page + ", none)"},
         {"extra fields ignored", release("2.0", page, ",\"name\":\"Two\",\"id\":5"), "1.0",
          "available(2.0, " + page + ", none)"},
@@ -235,16 +255,21 @@ TEST(UpdateChecker, EvaluatesReleaseDescriptions) {
         {"seven digits", release("1234567"), "1.0", "failed(Unexpected response.)"},
         {"two v", release("vv1.2"), "1.0", "failed(Unexpected response.)"},
         {"empty tag", release(""), "1.0", "failed(Unexpected response.)"},
-        {"page on another host", release("2.0", "https://example.com/r"), "1.0", "failed(Unexpected response.)"},
-        {"page over http", release("2.0", "http://github.com/r"), "1.0", "failed(Unexpected response.)"},
-        {"page with a user", release("2.0", "https://me@github.com/r"), "1.0", "failed(Unexpected response.)"},
+        {"page on another host", release("2.0", "https://example.com/r"), "1.0",
+         "failed(Unexpected response.)"},
+        {"page over http", release("2.0", "http://github.com/r"), "1.0",
+         "failed(Unexpected response.)"},
+        {"page with a user", release("2.0", "https://me@github.com/r"), "1.0",
+         "failed(Unexpected response.)"},
         {"missing tag", "{\"html_url\":\"" + page + "\"}", "1.0", "failed(Unexpected response.)"},
         {"tag of the wrong type", "{\"tag_name\":2,\"html_url\":\"" + page + "\"}", "1.0",
          "failed(Unexpected response.)"},
-        {"flag of the wrong type", release("2.0", page, ",\"draft\":\"no\""), "1.0", "failed(Unexpected response.)"},
+        {"flag of the wrong type", release("2.0", page, ",\"draft\":\"no\""), "1.0",
+         "failed(Unexpected response.)"},
         {"asset without a link", release("2.0", page, ",\"assets\":[{\"name\":\"a.dmg\"}]"), "1.0",
          "failed(Unexpected response.)"},
-        {"assets not a list", release("2.0", page, ",\"assets\":{}"), "1.0", "failed(Unexpected response.)"},
+        {"assets not a list", release("2.0", page, ",\"assets\":{}"), "1.0",
+         "failed(Unexpected response.)"},
         {"not JSON", "<html>rate limited</html>", "1.0", "failed(Unexpected response.)"},
         {"a list, not an object", "[]", "1.0", "failed(Unexpected response.)"},
         {"empty body", "", "1.0", "failed(Unexpected response.)"},
@@ -263,11 +288,19 @@ TEST(UpdateChecker, ComparesDottedVersions) {
         Order expected;
     };
     const Case cases[] = {
-        {"1.2", "1.2.0", Order::same},       {"1.10", "1.9", Order::descending}, {"1.9", "1.10", Order::ascending},
-        {"1..2", ".1.2.", Order::same},      {"1.2", "1.2.1", Order::ascending}, {"2", "1.99.99", Order::descending},
-        {"1.a", "1.0", Order::same},         {"", "0.0", Order::same},           {"0.1", "", Order::descending},
+        {"1.2", "1.2.0", Order::same},
+        {"1.10", "1.9", Order::descending},
+        {"1.9", "1.10", Order::ascending},
+        {"1..2", ".1.2.", Order::same},
+        {"1.2", "1.2.1", Order::ascending},
+        {"2", "1.99.99", Order::descending},
+        {"1.a", "1.0", Order::same},
+        {"", "0.0", Order::same},
+        {"0.1", "", Order::descending},
         {"99999999999999999999", "0", Order::same},  // overflow reads as 0
-        {"1.-1", "1.0", Order::ascending},   {"+2", "2", Order::same},           {"1.02", "1.2", Order::same},
+        {"1.-1", "1.0", Order::ascending},
+        {"+2", "2", Order::same},
+        {"1.02", "1.2", Order::same},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UpdateChecker::compare(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -336,20 +369,24 @@ TEST(UpdateChecker, BadRepositoryFailsAtOnceWithoutARequest) {
     for (const Case& c : cases) {
         Check check(server.base(), c.repo);
         check.checker->check();
-        EXPECT_EQ(describe(check.checker->state()), "failed(Update source is not configured.)") << c.name;
-        EXPECT_EQ(check.seen, std::vector<std::string>{"failed(Update source is not configured.)"}) << c.name;
+        EXPECT_EQ(describe(check.checker->state()), "failed(Update source is not configured.)")
+            << c.name;
+        EXPECT_EQ(check.seen, std::vector<std::string>{"failed(Update source is not configured.)"})
+            << c.name;
     }
     EXPECT_EQ(server.requests(), 0);
     // The longest names allowed do make a request.
     server.answer({404, "", 0ms});
-    EXPECT_EQ(Check(server.base(), owner39 + "/" + name100).run(), "failed(No releases published yet.)");
+    EXPECT_EQ(Check(server.base(), owner39 + "/" + name100).run(),
+              "failed(No releases published yet.)");
     EXPECT_EQ(server.requests(), 1);
 }
 
 TEST(UpdateChecker, ChecksAgainstTheService) {
     LoopbackServer server;
-    const std::string newer = release("v99.0.0", page, ",\"assets\":[{\"name\":\"Tolva.dmg\",\"browser_download_url\":\"" +
-                                                           dmg + "\"}]");
+    const std::string newer =
+        release("v99.0.0", page,
+                ",\"assets\":[{\"name\":\"Tolva.dmg\",\"browser_download_url\":\"" + dmg + "\"}]");
     const std::string same = release(UpdateChecker::current());
     auto padded = [](std::string body, std::size_t size) {
         body.resize(size, ' ');
@@ -364,14 +401,20 @@ TEST(UpdateChecker, ChecksAgainstTheService) {
         {"newer release", {200, newer}, "available(99.0.0, " + page + ", " + dmg + ")"},
         {"same release", {200, same}, "upToDate(" + UpdateChecker::current() + ")"},
         {"unreadable", {200, "{"}, "failed(Unexpected response.)"},
-        {"forbidden", {403, "{\"message\":\"rate limit\"}"}, "failed(GitHub answered 403. Try again later.)"},
+        {"forbidden",
+         {403, "{\"message\":\"rate limit\"}"},
+         "failed(GitHub answered 403. Try again later.)"},
         {"no releases", {404, "{\"message\":\"Not Found\"}"}, "failed(No releases published yet.)"},
         {"server error", {500, ""}, "failed(GitHub answered 500. Try again later.)"},
         {"redirect without a target", {302, ""}, "failed(GitHub answered 302. Try again later.)"},
-        {"exactly the limit", {200, padded(newer, 1'000'000)}, "available(99.0.0, " + page + ", " + dmg + ")"},
+        {"exactly the limit",
+         {200, padded(newer, 1'000'000)},
+         "available(99.0.0, " + page + ", " + dmg + ")"},
         {"one byte over", {200, padded(newer, 1'000'001)}, "failed(Unexpected response.)"},
         {"far over", {200, padded(newer, 6'000'000)}, "failed(Unexpected response.)"},
-        {"far over on 404", {404, std::string(6'000'000, 'x')}, "failed(No releases published yet.)"},
+        {"far over on 404",
+         {404, std::string(6'000'000, 'x')},
+         "failed(No releases published yet.)"},
     };
     for (const Case& c : cases) {
         server.answer(c.answer);
@@ -381,9 +424,12 @@ TEST(UpdateChecker, ChecksAgainstTheService) {
     }
 
     const std::string request = server.lastRequest();
-    EXPECT_EQ(request.rfind("GET /repos/owner/name/releases/latest HTTP/1.1\r\n", 0), 0u) << request;
-    EXPECT_NE(request.find("\r\nAccept: application/vnd.github+json\r\n"), std::string::npos) << request;
-    EXPECT_NE(request.find("\r\nUser-Agent: Tolva-md-UpdateCheck\r\n"), std::string::npos) << request;
+    EXPECT_EQ(request.rfind("GET /repos/owner/name/releases/latest HTTP/1.1\r\n", 0), 0u)
+        << request;
+    EXPECT_NE(request.find("\r\nAccept: application/vnd.github+json\r\n"), std::string::npos)
+        << request;
+    EXPECT_NE(request.find("\r\nUser-Agent: Tolva-md-UpdateCheck\r\n"), std::string::npos)
+        << request;
     EXPECT_EQ(request.find("Cookie"), std::string::npos) << request;
 }
 
@@ -418,7 +464,8 @@ TEST(UpdateChecker, OneCheckAtATime) {
     EXPECT_EQ(describe(check.checker->state()), "failed(No releases published yet.)");
     EXPECT_FALSE(check.box->runNext(500ms));
     EXPECT_EQ(server.requests(), 1);
-    EXPECT_EQ(check.seen, (std::vector<std::string>{"checking", "failed(No releases published yet.)"}));
+    EXPECT_EQ(check.seen,
+              (std::vector<std::string>{"checking", "failed(No releases published yet.)"}));
 
     // A new check may start from a finished one.
     server.answer({200, release("0.0.1"), 0ms});
@@ -443,7 +490,8 @@ TEST(UpdateChecker, BuildValues) {
     EXPECT_FALSE(UpdateChecker::build().empty());
     // Built without a release repository, the real checker has no source to ask.
     if (UpdateChecker::repo().empty()) {
-        UpdateChecker checker([](std::function<void()>) { ADD_FAILURE() << "no request expected"; });
+        UpdateChecker checker(
+            [](std::function<void()>) { ADD_FAILURE() << "no request expected"; });
         checker.check();
         EXPECT_EQ(describe(checker.state()), "failed(Update source is not configured.)");
     }

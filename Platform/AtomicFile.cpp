@@ -81,6 +81,9 @@ void AtomicFile::write(const std::filesystem::path& file, std::string_view bytes
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) fail(EISDIR, target.string());
+    // Replacing goes through the folder, which could swap out a file we may not write to;
+    // a write-protected file stays protected.
+    if (exists && ::access(target.c_str(), W_OK) != 0) fail(errno, target.string());
     // A new file gets the usual permissions less the umask; a replaced one keeps its own.
     const mode_t mode = exists ? (existing.st_mode & 07777) : 0666;
 

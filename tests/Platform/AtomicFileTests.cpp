@@ -20,7 +20,7 @@ mode_t modeOf(const std::filesystem::path& file) {
 }  // namespace
 
 TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
-    for (mode_t mode : {0600, 0640, 0755, 0444}) {
+    for (mode_t mode : {0600, 0640, 0755, 0664}) {
         TempFolder folder;
         const auto file = folder / "doc.md";
         writeFile(file, "old");

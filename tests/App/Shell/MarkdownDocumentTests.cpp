@@ -158,6 +158,16 @@ TEST(MarkdownDocument, FailedSaveLeavesTheOriginalAndNoTemporaryFile) {
         EXPECT_EQ(readFile(file), original);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "locked"), {}), 1);
     }
+    {  // A write-protected file in a folder open to all: not swapped out through the folder.
+        TempFolder folder;
+        const auto file = folder / "doc.md";
+        writeFile(file, original);
+        ::chmod(file.c_str(), 0444);
+        ::chmod(folder.path().c_str(), 0777);
+        EXPECT_TRUE(failsToSaveUnprivileged([&] { edited.save(file); }));
+        EXPECT_EQ(readFile(file), original);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"doc.md"});
+    }
     {  // A disk that fills up part way: writes past a file-size limit fail as a full disk would.
         TempFolder folder;
         const auto file = folder / "doc.md";

@@ -98,14 +98,31 @@ FontDescription systemFont(bool mono, double size, int weight) {
                            weight, mono};
 }
 
-std::optional<FontDescription> named(const std::string& name, bool mono, double size,
-                                     int weight) {
-    std::optional<std::string> family = installedFamily(name);
-    if (!family) return std::nullopt;
-    return FontDescription{std::move(*family), name, size, weight, mono};
-}
-
 }  // namespace
+
+std::optional<std::string> FontSettings::faceName(bool mono, double weight) const {
+    const std::string step(snap(weight).name);
+    if (mono) {
+        switch (code.value) {
+            case CodeFont::geistMono: return "GeistMono-" + step;
+            case CodeFont::sfMono: return std::nullopt;
+            case CodeFont::menlo: return weight >= 590 ? "Menlo-Bold" : "Menlo-Regular";
+        }
+        return std::nullopt;
+    }
+    switch (text.value) {
+        case TextFont::geist: return "Geist-" + step;
+        case TextFont::system:
+        case TextFont::newYork: return std::nullopt;
+        case TextFont::charter: return weight >= 590 ? "Charter-Bold" : "Charter-Roman";
+        case TextFont::avenir:
+            return weight >= 690   ? "AvenirNext-Bold"
+                   : weight >= 590 ? "AvenirNext-DemiBold"
+                   : weight >= 490 ? "AvenirNext-Medium"
+                                   : "AvenirNext-Regular";
+    }
+    return std::nullopt;
+}
 
 const FontDescription& FontSettings::font(bool mono, double size, double weight) const {
     static std::unordered_map<std::string, FontDescription> cache;
@@ -117,43 +134,17 @@ const FontDescription& FontSettings::font(bool mono, double size, double weight)
     appendNumber(key, weight);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
 
-    const WeightStep step = snap(weight);
+    const int snapped = snap(weight).weight;
     std::optional<FontDescription> made;
-    if (mono) {
-        switch (code.value) {
-            case CodeFont::geistMono:
-                made = named("GeistMono-" + std::string(step.name), true, size, step.weight);
-                break;
-            case CodeFont::sfMono: made = systemFont(true, size, step.weight); break;
-            case CodeFont::menlo:
-                made = named(weight >= 590 ? "Menlo-Bold" : "Menlo-Regular", true, size, step.weight);
-                break;
+    if (std::optional<std::string> name = faceName(mono, weight)) {
+        if (std::optional<std::string> family = installedFamily(*name)) {
+            made = FontDescription{std::move(*family), std::move(*name), size, snapped, mono};
         }
-    } else {
-        switch (text.value) {
-            case TextFont::geist:
-                made = named("Geist-" + std::string(step.name), false, size, step.weight);
-                break;
-            case TextFont::system: made = systemFont(false, size, step.weight); break;
-            case TextFont::newYork:
-                // The serif design of the system font.
-                made = FontDescription{std::string(serifSystemFamily), "", size, step.weight, false};
-                break;
-            case TextFont::charter:
-                made = named(weight >= 590 ? "Charter-Bold" : "Charter-Roman", false, size,
-                             step.weight);
-                break;
-            case TextFont::avenir: {
-                const char* name = weight >= 690   ? "AvenirNext-Bold"
-                                   : weight >= 590 ? "AvenirNext-DemiBold"
-                                   : weight >= 490 ? "AvenirNext-Medium"
-                                                   : "AvenirNext-Regular";
-                made = named(name, false, size, step.weight);
-                break;
-            }
-        }
+    } else if (!mono && text == TextFont::newYork) {
+        // The serif design of the system font.
+        made = FontDescription{std::string(serifSystemFamily), "", size, snapped, false};
     }
-    if (!made) made = systemFont(mono, size, step.weight);
+    if (!made) made = systemFont(mono, size, snapped);
     return cache.emplace(std::move(key), std::move(*made)).first->second;
 }
 

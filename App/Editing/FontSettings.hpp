@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "App/Editing/CodeFont.hpp"
@@ -23,6 +24,10 @@ struct FontSettings {
     // and kept for the life of the process; the same request returns the same object.
     // Main thread only: the cache has no lock.
     const FontDescription& font(bool mono, double size, double weight) const;
+
+    // The named face that `font` asks fontconfig for, none for the system faces (system,
+    // newYork, sfMono), which need no lookup.
+    std::optional<std::string> faceName(bool mono, double weight) const;
 
     // The face choice, and with `includeSize` the size in pixels (truncated, plus one), as one
     // line of CSS for the page.

@@ -35,15 +35,15 @@ struct Highlighter {
             std::u16string open;
             std::u16string close;
         };
-        WordSet keywords = {};                // the words classed "k"
+        WordSet keywords = {};                  // the words classed "k"
         std::vector<std::u16string> line = {};  // line-comment prefixes, tried in order
         std::optional<Delimiters> block = {};   // block-comment delimiters, not nested
-        std::u16string quotes = {};  // each unit is a character that opens and closes a string
-        bool tripleQuotes = false;      // """ or ''' open a string closed by the same three
-        bool dollarVars = false;        // "$" starts a variable
-        bool caseInsensitive = false;   // words are looked up in `keywords` lower-cased
-        bool jsonKeys = false;          // a string followed by a colon is a key ("t")
-        bool types = false;             // a capitalised word of two or more characters is a type
+        std::u16string quotes = {};    // each unit is a character that opens and closes a string
+        bool tripleQuotes = false;     // """ or ''' open a string closed by the same three
+        bool dollarVars = false;       // "$" starts a variable
+        bool caseInsensitive = false;  // words are looked up in `keywords` lower-cased
+        bool jsonKeys = false;         // a string followed by a colon is a key ("t")
+        bool types = false;            // a capitalised word of two or more characters is a type
     };
     // Comment delimiters are ASCII: each code unit is one character.
 
@@ -67,7 +67,7 @@ struct Highlighter {
     static const WordSet& ruby();
     static const WordSet& sql();
 
-private:
+  private:
     // The rules for a lower-cased language name, or none. The table lives with the word lists.
     static const Spec* spec(std::u16string_view name);
     // A space-separated list as a set of words; empty pieces are dropped.

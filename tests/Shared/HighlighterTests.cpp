@@ -22,8 +22,8 @@ std::string describe(const std::vector<Expected>& tokens) {
     std::string out;
     for (const Expected& t : tokens) {
         if (!out.empty()) out += ", ";
-        out += std::string(t.cls) + " " + std::to_string(t.location) + " " +
-               std::to_string(t.length);
+        out +=
+            std::string(t.cls) + " " + std::to_string(t.location) + " " + std::to_string(t.length);
     }
     return out;
 }
@@ -45,11 +45,17 @@ struct Case {
 
 const Case cases[] = {
     // C-like family
-    {"c keywords, function and type", u"c", u"int main(void) { return Foo; }",
+    {"c keywords, function and type",
+     u"c",
+     u"int main(void) { return Foo; }",
      {{"k", 0, 3}, {"f", 4, 4}, {"k", 9, 4}, {"k", 17, 6}, {"t", 24, 3}}},
-    {"self and Self are keywords, SELF a type, one capital nothing", u"swift",
-     u"self Self SELF T", {{"k", 0, 4}, {"k", 5, 4}, {"t", 10, 4}}},
-    {"keyword before ( stays k; blank before ( is no call", u"js", u"if(x) foo (y) bar()",
+    {"self and Self are keywords, SELF a type, one capital nothing",
+     u"swift",
+     u"self Self SELF T",
+     {{"k", 0, 4}, {"k", 5, 4}, {"t", 10, 4}}},
+    {"keyword before ( stays k; blank before ( is no call",
+     u"js",
+     u"if(x) foo (y) bar()",
      {{"k", 0, 2}, {"f", 14, 3}}},
     {"capitalised call is a function", u"kotlin", u"Foo() Foo", {{"f", 0, 3}, {"t", 6, 3}}},
     {"line and block comments", u"c", u"a // x\nb /* y\n */ c", {{"c", 2, 4}, {"c", 9, 8}}},
@@ -67,66 +73,109 @@ const Case cases[] = {
     {"CR LF ends no line comment", u"c", u"// a\r\nb", {{"c", 0, 7}}},
     {"CR LF ends no string", u"c", u"\"a\r\nb\" c", {{"s", 0, 6}}},
     {"a lone line feed after CR LF ends the comment", u"c", u"// a\r\n\nb", {{"c", 0, 6}}},
-    {"numbers: hex, decimal, exponent, unit, trailing dot", u"c",
+    {"numbers: hex, decimal, exponent, unit, trailing dot",
+     u"c",
      u"0x1F 3.14 1e10 10px 1. x1 a.5 5.a",
-     {{"n", 0, 4}, {"n", 5, 4}, {"n", 10, 4}, {"n", 15, 4}, {"n", 20, 1}, {"n", 28, 1},
+     {{"n", 0, 4},
+      {"n", 5, 4},
+      {"n", 10, 4},
+      {"n", 15, 4},
+      {"n", 20, 1},
+      {"n", 28, 1},
       {"n", 30, 1}}},
     {"dotted number is one run", u"go", u"1.2.3", {{"n", 0, 5}}},
     {"non-ASCII digits are numeric", u"c", u"\u0663\u0664 x", {{"n", 0, 2}}},
     {"underscore words and digits", u"rust", u"_x1 x_1 __init__(", {{"f", 8, 8}}},
-    {"dollar sign is plain text outside the shell", u"js", u"$1 $x $Foo",
+    {"dollar sign is plain text outside the shell",
+     u"js",
+     u"$1 $x $Foo",
      {{"n", 1, 1}, {"t", 7, 3}}},
     {"non-BMP character before a keyword", u"c", u"\U0001F600 if", {{"k", 3, 2}}},
-    {"emoji sequence, then non-BMP letters in a call", u"c",
-     u"\U0001F469\u200D\U0001F4BBif x\U0001D4B3(2)", {{"k", 5, 2}, {"f", 8, 3}, {"n", 12, 1}}},
-    {"letter with combining mark is one character", u"c", u"e\u0301x( A\u0301",
-     {{"f", 0, 3}}},
+    {"emoji sequence, then non-BMP letters in a call",
+     u"c",
+     u"\U0001F469\u200D\U0001F4BBif x\U0001D4B3(2)",
+     {{"k", 5, 2}, {"f", 8, 3}, {"n", 12, 1}}},
+    {"letter with combining mark is one character", u"c", u"e\u0301x( A\u0301", {{"f", 0, 3}}},
     {"quote with combining mark opens no string", u"c", u"\"\u0301abc\"", {{"s", 5, 1}}},
 
     // Python
-    {"python def, docstring, comment", u"python",
+    {"python def, docstring, comment",
+     u"python",
      u"def f(x):\n    \"\"\"doc\n  'q' \"\"\"\n    return None # c",
      {{"k", 0, 3}, {"f", 4, 1}, {"s", 14, 16}, {"k", 35, 6}, {"k", 42, 4}, {"c", 47, 3}}},
     {"unclosed triple quotes run to the end", u"py", u"'''abc\ndef", {{"s", 0, 10}}},
-    {"backslash has no effect in triple quotes", u"py", u"\"\"\"a\\\"\"\"\"",
+    {"backslash has no effect in triple quotes",
+     u"py",
+     u"\"\"\"a\\\"\"\"\"",
      {{"s", 0, 8}, {"s", 8, 1}}},
     {"empty string is not a triple quote", u"py", u"\"\" x", {{"s", 0, 2}}},
     {"six quotes are one empty triple-quoted string", u"py", u"\"\"\"\"\"\" x", {{"s", 0, 6}}},
     {"python types, no block comments", u"py", u"Foo /* x */", {{"t", 0, 3}}},
 
     // Shell
-    {"shell dollar variables", u"bash", u"echo $HOME ${x}_y $1 $ \"$v\" # c",
-     {{"k", 0, 4}, {"t", 5, 5}, {"t", 11, 6}, {"t", 18, 2}, {"t", 21, 1}, {"s", 23, 4},
+    {"shell dollar variables",
+     u"bash",
+     u"echo $HOME ${x}_y $1 $ \"$v\" # c",
+     {{"k", 0, 4},
+      {"t", 5, 5},
+      {"t", 11, 6},
+      {"t", 18, 2},
+      {"t", 21, 1},
+      {"s", 23, 4},
       {"c", 28, 3}}},
     {"shell has no types", u"sh", u"Foo fi", {{"k", 4, 2}}},
 
     // Ruby
-    {"ruby class", u"ruby", u"class Foo < Bar\n  puts \"hi\" # note\nend",
-     {{"k", 0, 5}, {"t", 6, 3}, {"t", 12, 3}, {"k", 18, 4}, {"s", 23, 4}, {"c", 28, 6},
+    {"ruby class",
+     u"ruby",
+     u"class Foo < Bar\n  puts \"hi\" # note\nend",
+     {{"k", 0, 5},
+      {"t", 6, 3},
+      {"t", 12, 3},
+      {"k", 18, 4},
+      {"s", 23, 4},
+      {"c", 28, 6},
       {"k", 35, 3}}},
 
     // SQL
-    {"sql keywords in any case, comments, strings", u"SQL",
+    {"sql keywords in any case, comments, strings",
+     u"SQL",
      u"SELECT id, Name FROM t -- c\nWHERE x = 'a' /* b */",
      {{"k", 0, 6}, {"k", 16, 4}, {"c", 23, 4}, {"k", 28, 5}, {"s", 38, 3}, {"c", 42, 7}}},
-    {"sql mixed case and calls", u"sql", u"SeLeCt count(*) FrOm `t`",
+    {"sql mixed case and calls",
+     u"sql",
+     u"SeLeCt count(*) FrOm `t`",
      {{"k", 0, 6}, {"f", 7, 5}, {"k", 16, 4}, {"s", 21, 3}}},
     {"sql lone dash is plain", u"sql", u"a - b --c", {{"c", 6, 3}}},
+    {"sql lower-cases non-ASCII words too (Kelvin sign)", u"sql", u"\u212Aey KEY",
+     {{"k", 0, 3}, {"k", 4, 3}}},
 
     // JSON
-    {"json keys with and without blanks before the colon", u"json",
+    {"json keys with and without blanks before the colon",
+     u"json",
      u"{\"a\": 1, \"b\" :true, \"c\"\t: \"d\", 'e': null}",
-     {{"t", 1, 3}, {"n", 6, 1}, {"t", 9, 3}, {"k", 14, 4}, {"t", 20, 3}, {"s", 26, 3},
+     {{"t", 1, 3},
+      {"n", 6, 1},
+      {"t", 9, 3},
+      {"k", 14, 4},
+      {"t", 20, 3},
+      {"s", 26, 3},
       {"k", 36, 4}}},
-    {"json values before comma, bracket, brace, end", u"jsonc",
-     u"[\"x\", \"y\"] {\"z\"} \"w\"  ", {{"s", 1, 3}, {"s", 6, 3}, {"s", 12, 3}, {"s", 17, 3}}},
+    {"json values before comma, bracket, brace, end",
+     u"jsonc",
+     u"[\"x\", \"y\"] {\"z\"} \"w\"  ",
+     {{"s", 1, 3}, {"s", 6, 3}, {"s", 12, 3}, {"s", 17, 3}}},
     {"json comments, no types", u"json5", u"// c\nFoo /* d */", {{"c", 0, 4}, {"c", 9, 7}}},
 
     // YAML and CSS
-    {"yaml words, comment, quotes", u"yaml", u"key: yes # c\nother: 'x'",
+    {"yaml words, comment, quotes",
+     u"yaml",
+     u"key: yes # c\nother: 'x'",
      {{"k", 5, 3}, {"c", 9, 3}, {"s", 20, 3}}},
     {"ini words are small-set keywords", u"ini", u"on=off\nx=No", {{"k", 0, 2}, {"k", 3, 3}}},
-    {"css important, both comment forms", u"css", u"a { color: red !important; } /* c */ // x",
+    {"css important, both comment forms",
+     u"css",
+     u"a { color: red !important; } /* c */ // x",
      {{"k", 16, 9}, {"c", 29, 7}, {"c", 37, 4}}},
     {"css numbers with units", u"scss", u"margin: 10px 1.5em", {{"n", 8, 4}, {"n", 13, 5}}},
 };
@@ -147,8 +196,7 @@ TEST(Highlighter, HTMLSpansAndEscaping) {
     const HTMLCase htmlCases[] = {
         {"spans and escaped text", u"c", u"if (a < \"b&c\")",
          "<span class=\"k\">if</span> (a &lt; <span class=\"s\">&quot;b&amp;c&quot;</span>)"},
-        {"apostrophe in a string", u"py", u"x = 'it'",
-         "x = <span class=\"s\">&#39;it&#39;</span>"},
+        {"apostrophe in a string", u"py", u"x = 'it'", "x = <span class=\"s\">&#39;it&#39;</span>"},
         {"non-ASCII text as UTF-8", u"swift", u"let \u00E9 = \"\U0001F600\"",
          "<span class=\"k\">let</span> \xC3\xA9 = <span class=\"s\">&quot;\xF0\x9F\x98\x80&quot;"
          "</span>"},
@@ -174,13 +222,13 @@ TEST(Highlighter, NoLanguageGivesNoTokens) {
 
 TEST(Highlighter, EveryListedLanguageNameHasRules) {
     const char16_t* names[] = {
-        u"swift", u"js",   u"javascript", u"jsx",   u"ts",      u"typescript", u"tsx",
-        u"java",  u"kotlin", u"kt",       u"c",     u"h",       u"cpp",        u"c++",
-        u"cc",    u"hpp",  u"cs",         u"csharp", u"go",     u"golang",     u"rust",
-        u"rs",    u"php",  u"dart",       u"scala", u"objc",    u"objective-c", u"zig",
-        u"solidity", u"py", u"python",    u"sh",    u"bash",    u"zsh",        u"shell",
-        u"console", u"fish", u"rb",       u"ruby",  u"sql",     u"json",       u"jsonc",
-        u"json5", u"yaml", u"yml",        u"toml",  u"ini",     u"css",        u"scss",
+        u"swift",    u"js",     u"javascript", u"jsx",    u"ts",   u"typescript",  u"tsx",
+        u"java",     u"kotlin", u"kt",         u"c",      u"h",    u"cpp",         u"c++",
+        u"cc",       u"hpp",    u"cs",         u"csharp", u"go",   u"golang",      u"rust",
+        u"rs",       u"php",    u"dart",       u"scala",  u"objc", u"objective-c", u"zig",
+        u"solidity", u"py",     u"python",     u"sh",     u"bash", u"zsh",         u"shell",
+        u"console",  u"fish",   u"rb",         u"ruby",   u"sql",  u"json",        u"jsonc",
+        u"json5",    u"yaml",   u"yml",        u"toml",   u"ini",  u"css",         u"scss",
     };
     for (const char16_t* name : names) {
         // Every family has double-quoted strings.

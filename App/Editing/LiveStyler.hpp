@@ -13,6 +13,8 @@
 
 namespace tolva {
 
+struct LiveStyle;
+
 // The live editor's styling engine: parses the whole text, records the shape of the document,
 // finds the top-level blocks an edit reaches, and hides markup outside the active lines.
 // Every offset counts UTF-16 units of the text storage's string. Main thread only.
@@ -79,6 +81,13 @@ struct LiveStyler {
     static std::optional<TextRange> dirtyRegion(const Signature& old, const Signature& now,
                                                 TextRange edit, std::size_t newLength,
                                                 std::size_t textLength);
+
+    // Restyles the top-level blocks whose lines meet `region` (and the front matter when it
+    // joins): resets their lines to the base attributes and walks them afresh. Over
+    // `plainLimit` units, or for a plain parse, the whole text gets the base attributes only.
+    // `parsed` must be the parse of the storage's current text.
+    static void apply(AttributedText& storage, const Parsed& parsed, TextRange region,
+                      const LiveStyle& style);
 
     // Shows the markup runs (`mdMarker`) within `range` that meet `active` and hides the
     // others (`mdHidden`). With an empty `active`, a run that contains or touches its location

@@ -1,0 +1,75 @@
+// Restyling a region: choose the top-level blocks whose lines meet it, reset them to the base
+// attributes and hand them to the styling walk.
+
+#include <algorithm>
+#include <vector>
+
+#include "App/Editing/LiveStyle.hpp"
+#include "App/Editing/LiveStyler.hpp"
+#include "App/Editing/Walker.hpp"
+
+namespace tolva {
+
+namespace {
+
+std::size_t overlap(TextRange a, TextRange b) {
+    const std::size_t lo = std::max(a.location, b.location);
+    const std::size_t hi = std::min(a.end(), b.end());
+    return hi > lo ? hi - lo : 0;
+}
+
+TextRange unite(TextRange a, TextRange b) {
+    const std::size_t lo = std::min(a.location, b.location);
+    const std::size_t hi = std::max(a.end(), b.end());
+    return TextRange{lo, hi - lo};
+}
+
+}  // namespace
+
+void LiveStyler::apply(AttributedText& storage, const Parsed& parsed, TextRange region,
+                       const LiveStyle& style) {
+    const std::size_t length = storage.length();
+    if (length > plainLimit || parsed.plain) {
+        storage.setAttributes(style.base(), TextRange{0, length});
+        return;
+    }
+    const TextRange clamped = storage.clamp(region);
+    TextRange r = storage.lineRange(clamped);
+
+    bool withFrontMatter = false;
+    if (parsed.frontMatter &&
+        (overlap(*parsed.frontMatter, r) >= 1 || parsed.frontMatter->location == r.location)) {
+        withFrontMatter = true;
+        r = unite(r, *parsed.frontMatter);
+    }
+
+    // Grow the range to whole blocks until no further block's lines meet it. An empty range
+    // takes in the block whose lines start where it stands.
+    std::vector<TextRange> blockLines;
+    blockLines.reserve(parsed.topLevel.size());
+    for (const TopLevelBlock& block : parsed.topLevel) {
+        blockLines.push_back(storage.lineRange(block.range));
+    }
+    std::vector<bool> chosen(parsed.topLevel.size(), false);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t i = 0; i < blockLines.size(); ++i) {
+            if (chosen[i]) continue;
+            const TextRange lines = blockLines[i];
+            if (overlap(lines, r) > 0 || (r.length == 0 && lines.location == r.location)) {
+                chosen[i] = true;
+                r = unite(r, lines);
+                grew = true;
+            }
+        }
+    }
+
+    storage.setAttributes(style.base(), r);
+    Walker walker(storage, parsed.map, style);
+    if (withFrontMatter) walker.frontMatter(*parsed.frontMatter);
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        if (chosen[i]) walker.visit(parsed.topLevel[i].node, 0);
+    }
+}
+
+}  // namespace tolva

@@ -1,0 +1,162 @@
+// The inline half of the styling walk: emphasis, strong, strikethrough, code spans, links,
+// images, inline HTML and TeX math, with the markers that concealment hides.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "App/Editing/Walker.hpp"
+#include "Platform/Regex.hpp"
+
+namespace tolva {
+
+namespace {
+
+// Display math between «$$» and «$$», or inline math: a dollar, a character that is neither a
+// dollar nor white space, as few characters as possible that are neither dollars nor line
+// feeds, and a dollar.
+const Regex& mathRE() {
+    static const Regex pattern(u"\\$\\$[^$]+\\$\\$|\\$[^$\\s][^$\\n]*?\\$");
+    return pattern;
+}
+
+// The longest backtick run that a code span's markers take at each end.
+constexpr std::size_t maxTicks = 16;
+
+}  // namespace
+
+// Pre-order without recursion: inline spans nest as deep as the text makes them (a long run
+// of "*" or "![" nests thousands of levels), so the walk keeps its place in the tree itself.
+void Walker::inlines(MarkdownNode node) {
+    MarkdownNode child = node.firstChild();
+    while (child) {
+        const std::optional<TextRange> r = spanRange(child);
+        if (r && styleInline(child, *r) && child.firstChild()) {
+            child = child.firstChild();
+            continue;
+        }
+        while (child) {
+            if (const MarkdownNode next = child.next()) {
+                child = next;
+                break;
+            }
+            child = child.parent();
+            if (child == node) child = MarkdownNode();
+        }
+    }
+}
+
+bool Walker::styleInline(MarkdownNode node, TextRange r) {
+    switch (node.kind()) {
+        case MarkdownKind::text: math(r); return false;
+        case MarkdownKind::emphasis:
+            storage_.add(key::obliqueness, 0.18, r);
+            delimiters(node, r);
+            return true;
+        case MarkdownKind::strong:
+            if (storage_.clamp(r).length > 0) setWeight(700, r);
+            delimiters(node, r);
+            return true;
+        case MarkdownKind::strikethrough:
+            storage_.add(key::strikethroughStyle, 1, r);
+            storage_.add(key::foreground, c_.muted, r);
+            delimiters(node, r);
+            return true;
+        case MarkdownKind::code: codeSpan(r); return false;
+        case MarkdownKind::link: {
+            storage_.add(key::foreground, c_.accent, r);
+            storage_.add(key::underlineStyle, 1, r);
+            storage_.add(key::underlineColor, c_.accentLine, r);
+            const std::string_view destination = node.destination();
+            if (!destination.empty()) storage_.add(key::mdLink, std::string(destination), r);
+            delimiters(node, r);
+            return true;
+        }
+        case MarkdownKind::image:
+        case MarkdownKind::inlineHTML: storage_.add(key::foreground, c_.muted, r); return false;
+        default: return true;
+    }
+}
+
+void Walker::math(TextRange range) {
+    const TextRange r = storage_.clamp(range);
+    const std::u16string_view part = slice(r);
+    if (part.find(u'$') == std::u16string_view::npos) return;
+    for (const Regex::Match& match : mathRE().allMatches(part)) {
+        const TextRange m = match.range();
+        storage_.add(key::foreground, c_.math, TextRange{r.location + m.location, m.length});
+    }
+}
+
+// The code face is sized from the font already at the span's start, so a span inside a
+// heading or a table follows that block's size.
+void Walker::codeSpan(TextRange r) {
+    const std::optional<FontDescription>& at = storage_.value(key::font, r.location);
+    const double size = at ? at->size : base_;
+    storage_.add(key::font, font(true, std::round(size * 0.86), 400), r);
+    storage_.add(key::foreground, c_.codeFg, r);
+    storage_.add(key::background, c_.codeBg, r);
+    storage_.add(key::ligature, 0, r);
+
+    // The closing run is taken to be as long as the opening one; a span too short for both
+    // marks nothing.
+    std::size_t ticks = 0;
+    while (ticks < maxTicks && r.location + ticks < text_.size() && text_[r.location + ticks] == u'`') {
+        ++ticks;
+    }
+    if (ticks > 0 && r.length >= 2 * ticks) {
+        marker(TextRange{r.location, ticks});
+        marker(TextRange{r.end() - ticks, ticks});
+    }
+}
+
+void Walker::delimiters(MarkdownNode node, TextRange range) {
+    std::optional<TextRange> first;
+    std::optional<TextRange> last;
+    for (MarkdownNode child : node.children()) {
+        if (const std::optional<TextRange> r = spanRange(child)) {
+            if (!first) first = r;
+            last = r;
+        }
+    }
+    if (!first) return;
+    const std::size_t a = range.location;
+    const std::size_t e = range.end();
+    marker(TextRange{a, first->location > a ? first->location - a : 0});
+    marker(TextRange{last->end(), e > last->end() ? e - last->end() : 0});
+}
+
+// The parser gives a code span the range of its content only. The opening run is the
+// backticks just before the content, less one escaped by a backslash; the closing run is the
+// first later run of exactly as many backticks (a run of another length is content).
+std::optional<TextRange> Walker::spanRange(MarkdownNode node) const {
+    std::optional<TextRange> r = range(node);
+    if (!r || node.kind() != MarkdownKind::code) return r;
+    const std::u16string_view text(text_);
+    const std::size_t s = std::min(r->location, text.size());
+    std::size_t open = s;
+    while (open > 0 && text[open - 1] == u'`') --open;
+    if (open < s && open > 0) {
+        std::size_t slashes = 0;
+        while (open - slashes > 0 && text[open - slashes - 1] == u'\\') ++slashes;
+        if (slashes % 2 == 1) ++open;
+    }
+    const std::size_t ticks = s - open;
+    if (ticks == 0) return r;
+
+    std::size_t p = s;
+    while (p < text.size()) {
+        if (text[p] != u'`') {
+            ++p;
+            continue;
+        }
+        std::size_t q = p;
+        while (q < text.size() && text[q] == u'`') ++q;
+        if (q - p == ticks) return TextRange{open, q - open};
+        p = q;
+    }
+    const std::size_t end = std::min(r->end() + ticks, text.size());
+    return TextRange{open, end - open};
+}
+
+}  // namespace tolva

@@ -1,0 +1,50 @@
+#include "Platform/TextWidth.hpp"
+
+#include <pango/pangocairo.h>
+
+#include <memory>
+
+#include "Platform/Unicode.hpp"
+
+namespace tolva {
+
+namespace {
+
+struct ObjectDeleter {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct DescriptionDeleter {
+    void operator()(PangoFontDescription* description) const {
+        pango_font_description_free(description);
+    }
+};
+
+// One layout per thread, on a context without any device transform, so absolute sizes are
+// measured in their own unit.
+PangoLayout* threadLayout() {
+    thread_local std::unique_ptr<PangoContext, ObjectDeleter> context(
+        pango_font_map_create_context(pango_cairo_font_map_get_default()));
+    thread_local std::unique_ptr<PangoLayout, ObjectDeleter> layout(
+        pango_layout_new(context.get()));
+    return layout.get();
+}
+
+}  // namespace
+
+double TextWidth::measure(std::u16string_view text, const FontDescription& font) {
+    if (text.empty()) return 0;
+    PangoLayout* layout = threadLayout();
+    std::unique_ptr<PangoFontDescription, DescriptionDeleter> description(
+        pango_font_description_new());
+    pango_font_description_set_family(description.get(), font.family.c_str());
+    pango_font_description_set_absolute_size(description.get(), font.size * PANGO_SCALE);
+    pango_font_description_set_weight(description.get(), static_cast<PangoWeight>(font.weight));
+    pango_layout_set_font_description(layout, description.get());
+    const std::string utf8 = unicode::toUTF8(text);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return static_cast<double>(logical.width) / PANGO_SCALE;
+}
+
+}  // namespace tolva

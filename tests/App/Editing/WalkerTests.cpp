@@ -209,6 +209,125 @@ TEST(WalkerBlocks, DarkPalettesTakeTheDarkColours) {
     EXPECT_EQ(runs(styled(u"> x", roast), key::mdDeco), "0:[> x]=quote:1:#4a463f");
 }
 
+// ---- Inline spans ----
+
+TEST(WalkerInline, AttributesBySpan) {
+    const Case cases[] = {
+        {"emphasis", u"*a*", u"a", "sans 16 400 fg=#141414 para=1.22,0,2,0,0,0 slant=0.18"},
+        {"emphasis marker", u"*a*", u"*", "sans 16 400 fg=#6f6e6b para=1.22,0,2,0,0,0 ul=0 strike=0 slant=0.18 marker"},
+        {"strong", u"**a**", u"a", "sans 16 700 fg=#141414 para=1.22,0,2,0,0,0"},
+        {"strong marker", u"**a**", u"*", "sans 16 700 fg=#6f6e6b para=1.22,0,2,0,0,0 ul=0 strike=0 marker"},
+        {"strike", u"~~a~~", u"a", "sans 16 400 fg=#6f6e6b para=1.22,0,2,0,0,0 strike=1"},
+        {"strike marker", u"~~a~~", u"~", "sans 16 400 fg=#6f6e6b para=1.22,0,2,0,0,0 ul=0 strike=0 marker"},
+        {"code span", u"x `a` y", u"a", "mono 14 400 fg=#141414 bg=#f4f4f1 para=1.22,0,2,0,0,0 lig=0"},
+        {"code backtick", u"x `a` y", u"`", "mono 14 400 fg=#6f6e6b bg=#f4f4f1 para=1.22,0,2,0,0,0 ul=0 strike=0 lig=0 marker"},
+        {"after code", u"x `a` y", u" y", "sans 16 400 fg=#141414 para=1.22,0,2,0,0,0"},
+        {"code in h1", u"# `c`", u"c", "mono 26 400 fg=#141414 bg=#f4f4f1 para=1.05,10,4,0,0,0 lig=0"},
+        {"code in table", u"| `c` |\n|---|", u"c", "mono 13 400 fg=#141414 bg=#f4f4f1 para=1.22,0,2,0,0,0 lig=0"},
+        {"strong code", u"**`c`**", u"c", "mono 14 400 fg=#141414 bg=#f4f4f1 para=1.22,0,2,0,0,0 lig=0"},
+        {"link text", u"[a](b)", u"a", "sans 16 400 fg=#8a5a2b para=1.22,0,2,0,0,0 ul=1 ulc=#8a5a2b/0.45 link=b"},
+        {"link bracket", u"[a](b)", u"[", "sans 16 400 fg=#6f6e6b para=1.22,0,2,0,0,0 ul=0 ulc=#8a5a2b/0.45 strike=0 marker link=b"},
+        {"link tail", u"[a](b)", u"(", "sans 16 400 fg=#6f6e6b para=1.22,0,2,0,0,0 ul=0 ulc=#8a5a2b/0.45 strike=0 marker link=b"},
+        {"link in strong", u"**[a](b)**", u"a", "sans 16 700 fg=#8a5a2b para=1.22,0,2,0,0,0 ul=1 ulc=#8a5a2b/0.45 link=b"},
+        {"link in strike", u"~~[a](b)~~", u"a", "sans 16 400 fg=#8a5a2b para=1.22,0,2,0,0,0 ul=1 ulc=#8a5a2b/0.45 strike=1 link=b"},
+        {"empty destination", u"[a]()", u"a", "sans 16 400 fg=#8a5a2b para=1.22,0,2,0,0,0 ul=1 ulc=#8a5a2b/0.45"},
+        {"reference link", u"[t][r]\n\n[r]: /u", u"t", "sans 16 400 fg=#8a5a2b para=1.22,0,2,0,0,0 ul=1 ulc=#8a5a2b/0.45 link=/u"},
+        {"image", u"![i](p.png)", u"i", "sans 16 400 fg=#6f6e6b para=1.22,0,2,0,0,0"},
+        {"image bang", u"![i](p.png)", u"!", "sans 16 400 fg=#6f6e6b para=1.22,0,2,0,0,0"},
+        {"inline html", u"a <b>x</b>", u"<b>", "sans 16 400 fg=#6f6e6b para=1.22,0,2,0,0,0"},
+        {"math", u"costs $5 and $6", u"$5", "sans 16 400 fg=#9a5b00 para=1.22,0,2,0,0,0"},
+        {"math end", u"costs $5 and $6", u"$6", "sans 16 400 fg=#9a5b00 para=1.22,0,2,0,0,0"},
+        {"after math", u"costs $5 and $6", u"6", "sans 16 400 fg=#141414 para=1.22,0,2,0,0,0"},
+        {"display math", u"$$x$$", u"x", "sans 16 400 fg=#9a5b00 para=1.22,0,2,0,0,0"},
+        {"no math after blank", u"$ 5$", u"5", "sans 16 400 fg=#141414 para=1.22,0,2,0,0,0"},
+        {"math in heading", u"## $x$", u"x", "sans 22.72 700 fg=#9a5b00 para=1.05,10,4,0,0,0"},
+        {"after non-BMP", u"\U0001D4B3 *a* `b`", u"b", "mono 14 400 fg=#141414 bg=#f4f4f1 para=1.22,0,2,0,0,0 lig=0"},
+    };
+    checkCases(cases, std::size(cases), true);
+}
+
+TEST(WalkerInline, MarkerRuns) {
+    struct MarkerCase {
+        const char* name;
+        std::u16string text;
+        std::string markers;
+    };
+    const std::u16string ticks16(16, u'`');
+    const MarkerCase cases[] = {
+        {"emphasis", u"*a*", "0:[*] 2:[*]"},
+        {"underscore", u"_a_", "0:[_] 2:[_]"},
+        {"strong", u"**a**", "0:[**] 3:[**]"},
+        {"strong emphasis", u"***a***", "0:[***] 4:[***]"},
+        {"strike", u"~~a~~", "0:[~~] 3:[~~]"},
+        {"single tilde strike", u"~a~", "0:[~] 2:[~]"},
+        {"code", u"`a`", "0:[`] 2:[`]"},
+        {"double code", u"`` ` ``", "0:[``] 5:[``]"},
+        {"17 backticks", u"`" + ticks16 + u"a" + ticks16 + u"`",
+         "0:[" + std::string(16, '`') + "] 19:[" + std::string(16, '`') + "]"},
+        {"escaped backtick before code", u"\\``a`", "2:[`] 4:[`]"},
+        {"code across quote lines", u"> x `a\n> bc` y", "0:[> ] 4:[`] 7:[> ] 11:[`]"},
+        {"link", u"[a](b)", "0:[[] 2:[](b)]"},
+        {"autolink", u"<http://x.y>", "0:[<] 11:[>]"},
+        {"reference link", u"[t][r]\n\n[r]: /u", "0:[[] 2:[][r]]"},
+        {"code in link", u"[`c`](u)", "0:[[`] 3:[`](u)]"},
+        {"strong across CR LF", u"**a\r\nb**", "0:[**] 6:[**]"},
+        {"image", u"![i](p.png)", ""},
+        {"inline html", u"a <b>x</b>", ""},
+        {"breaks", u"a  \nb\\\nc\nd", ""},
+        {"math dollars", u"$x$ and $$y$$", ""},
+        {"after non-BMP", u"\U0001D4B3 *a* `b`", "3:[*] 5:[*] 7:[`] 9:[`]"},
+    };
+    for (const MarkerCase& c : cases) {
+        EXPECT_EQ(runs(styled(c.text), key::mdMarker), c.markers) << c.name;
+    }
+}
+
+TEST(WalkerInline, LinksCarryTheirDestination) {
+    EXPECT_EQ(runs(styled(u"a [b](http://x.y/\u00e9) c"), key::mdLink),
+              "2:[[b](http://x.y/\xC3\xA9)]=http://x.y/\xC3\xA9");
+    EXPECT_EQ(runs(styled(u"<a@b.c>"), key::mdLink), "0:[<a@b.c>]=mailto:a@b.c");
+}
+
+// A marker never covers a line terminator: a range that ends in one loses it, and a range
+// across lines becomes one run per line.
+TEST(WalkerInline, MarkersStopAtLineEnds) {
+    struct RangeCase {
+        const char* name;
+        TextRange range;
+        std::string markers;
+    };
+    const RangeCase cases[] = {
+        {"ends in CR LF", {0, 4}, "0:[ab]"},
+        {"spans lines", {1, 8}, "1:[b] 4:[cd] 7:[e]"},
+        {"only a terminator", {2, 2}, ""},
+        {"past the end", {9, 50}, "9:[f\xF0\x9D\x92\xB3g]"},
+        {"after non-BMP", {12, 1}, "12:[g]"},
+    };
+    const std::u16string text = u"ab\r\ncd\ne\rf\U0001D4B3g";
+    const LiveStyle s = probe::style();
+    for (const RangeCase& c : cases) {
+        AttributedText storage{text};
+        const SourceMap map(text);
+        Walker(storage, map, s).marker(c.range);
+        EXPECT_EQ(runs(storage, key::mdMarker), c.markers) << c.name;
+    }
+}
+
+TEST(WalkerInline, DeepNestingNeedsNoStack) {
+    // Thousands of nested spans are walked without recursion.
+    const std::u16string text = std::u16string(60000, u'*') + u"a" + std::u16string(60000, u'*');
+    const AttributedText storage = styled(text);
+    EXPECT_EQ(storage.value(key::font, 60000)->weight, 700);
+    EXPECT_EQ(storage.value(key::obliqueness, 60000), std::nullopt);
+    EXPECT_EQ(storage.value(key::mdMarker, 0), true);
+    const std::u16string images = [] {
+        std::u16string out;
+        for (int i = 0; i < 20000; ++i) out += u"[![";
+        return out;
+    }();
+    EXPECT_NO_FATAL_FAILURE(styled(images));
+}
+
 // ---- The two scans that stand in for patterns ----
 
 // The scans must give exactly what the patterns give.

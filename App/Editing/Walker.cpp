@@ -21,7 +21,8 @@ Walker::Walker(AttributedText& storage, const SourceMap& map, const LiveStyle& s
       text_(storage.string()),
       map_(map),
       s_(style),
-      base_(style.fonts.size) {
+      base_(style.fonts.size),
+      spanLimit_(storage.length()) {
     const Palette& p = style.p;
     c_.fg = Color::fromHex(p.fg);
     c_.muted = Color::fromHex(p.muted);

@@ -88,6 +88,7 @@ private:
     const SourceMap& map_;
     const LiveStyle& s_;
     double base_;
+    std::size_t spanLimit_;  // where the search for a code span's closing run stops
     struct Colors {
         Color fg, muted, rule, bar, codeBg, codeFg, accent, accentLine, math;
     } c_;

@@ -28,6 +28,10 @@ constexpr std::size_t maxTicks = 16;
 // Pre-order without recursion: inline spans nest as deep as the text makes them (a long run
 // of "*" or "![" nests thousands of levels), so the walk keeps its place in the tree itself.
 void Walker::inlines(MarkdownNode node) {
+    // A code span's closing run is searched no further than the container's lines, so the
+    // styling of a block never depends on text outside it.
+    const std::optional<TextRange> own = range(node);
+    spanLimit_ = own ? lineRange(*own).end() : 0;
     MarkdownNode child = node.firstChild();
     while (child) {
         const std::optional<TextRange> r = spanRange(child);
@@ -144,18 +148,19 @@ std::optional<TextRange> Walker::spanRange(MarkdownNode node) const {
     const std::size_t ticks = s - open;
     if (ticks == 0) return r;
 
+    const std::size_t limit = std::min(spanLimit_, text.size());
     std::size_t p = s;
-    while (p < text.size()) {
+    while (p < limit) {
         if (text[p] != u'`') {
             ++p;
             continue;
         }
         std::size_t q = p;
-        while (q < text.size() && text[q] == u'`') ++q;
+        while (q < limit && text[q] == u'`') ++q;
         if (q - p == ticks) return TextRange{open, q - open};
         p = q;
     }
-    const std::size_t end = std::min(r->end() + ticks, text.size());
+    const std::size_t end = std::max(std::min(r->end() + ticks, limit), s);
     return TextRange{open, end - open};
 }
 

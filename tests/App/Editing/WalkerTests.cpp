@@ -313,6 +313,18 @@ TEST(WalkerInline, MarkersStopAtLineEnds) {
     }
 }
 
+// The parser places the spans of a lazy continuation line as if the line were indented like
+// the item's text, so a code span can map past its line's end; its closing run is then not
+// looked for beyond the paragraph, or the block's styling would depend on later blocks.
+TEST(WalkerInline, CodeSpansStayInTheirBlock) {
+    const std::u16string item = u"* x\nab `b`\n\n";
+    const AttributedText alone = styled(item + u"<div>\nhtml\n</div>");
+    const AttributedText followed = styled(item + u"<div>`\nhtml\n</div>");
+    for (std::size_t i = 0; i < item.size(); ++i) {
+        EXPECT_EQ(alone.attributes(i), followed.attributes(i)) << i;
+    }
+}
+
 TEST(WalkerInline, DeepNestingNeedsNoStack) {
     // Thousands of nested spans are walked without recursion.
     const std::u16string text = std::u16string(60000, u'*') + u"a" + std::u16string(60000, u'*');

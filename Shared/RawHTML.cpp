@@ -10,7 +10,7 @@
 
 // The tag, attribute and comment syntax below is matched by hand, in one forward pass each,
 // rather than with backtracking patterns: hostile text (thousands of unclosed "<" or "<!--",
-// huge attribute runs) must cost linear time. Every rule states the pattern it implements;
+// huge attribute runs) must cost linear time. Each scanner says which syntax it reads;
 // all delimiters are ASCII, so the scans work on UTF-8 bytes and only the white-space test
 // decodes code points.
 
@@ -20,11 +20,11 @@ namespace {
 
 // Tag names written again; sorted for binary search.
 constexpr auto allowedTags = std::to_array<std::string_view>({
-    "a",      "b",    "blockquote", "br",      "caption", "center", "code",  "del", "details",
-    "div",    "em",   "h1",         "h2",      "h3",      "h4",     "h5",    "h6",  "hr",
-    "i",      "img",  "ins",        "kbd",     "li",      "mark",   "ol",    "p",   "picture",
-    "pre",    "s",    "small",      "span",    "strong",  "sub",    "summary", "sup", "table",
-    "tbody",  "td",   "th",         "thead",   "tr",      "u",      "ul",
+    "a",     "b",   "blockquote", "br",    "caption", "center", "code",    "del", "details",
+    "div",   "em",  "h1",         "h2",    "h3",      "h4",     "h5",      "h6",  "hr",
+    "i",     "img", "ins",        "kbd",   "li",      "mark",   "ol",      "p",   "picture",
+    "pre",   "s",   "small",      "span",  "strong",  "sub",    "summary", "sup", "table",
+    "tbody", "td",  "th",         "thead", "tr",      "u",      "ul",
 });
 static_assert(allowedTags.size() == 43);
 static_assert(std::is_sorted(allowedTags.begin(), allowedTags.end()));
@@ -43,7 +43,8 @@ char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
     return text.size() == lower.size() &&
-           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) { return asciiLower(a) == b; });
+           std::equal(text.begin(), text.end(), lower.begin(),
+                      [](char a, char b) { return asciiLower(a) == b; });
 }
 
 std::string asciiLowercased(std::string_view text) {
@@ -67,7 +68,8 @@ std::size_t whiteSpaceAt(std::string_view text, std::size_t i) {
     if (lead < 0x80) return unicode::isWhitespace(lead) ? 1 : 0;
     const std::size_t length = sequenceLength(text, i);
     char32_t c = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < length; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     return unicode::isWhitespace(c) ? length : 0;
 }
 
@@ -114,7 +116,8 @@ std::optional<Tag> nextTag(std::string_view text, std::size_t from) {
         if (closing) ++j;
         if (j < text.size() && isASCIILetter(text[j])) {
             std::size_t nameEnd = j + 1;
-            while (nameEnd < text.size() && (isASCIILetter(text[nameEnd]) || isASCIIDigit(text[nameEnd]))) {
+            while (nameEnd < text.size() &&
+                   (isASCIILetter(text[nameEnd]) || isASCIIDigit(text[nameEnd]))) {
                 ++nameEnd;
             }
             const std::size_t stop = text.find_first_of("<>", nameEnd);
@@ -158,15 +161,24 @@ std::string decodeAmpersands(std::string_view value) {
 void store(Attributes& attributes, std::string_view rawName, std::string_view rawValue) {
     const std::string name = asciiLowercased(rawName);
     std::optional<std::string>* slot = nullptr;
-    if (name == "src") slot = &attributes.src;
-    else if (name == "alt") slot = &attributes.alt;
-    else if (name == "width") slot = &attributes.width;
-    else if (name == "height") slot = &attributes.height;
-    else if (name == "href") slot = &attributes.href;
-    else if (name == "align") slot = &attributes.align;
-    else if (name == "colspan") slot = &attributes.colspan;
-    else if (name == "rowspan") slot = &attributes.rowspan;
-    else if (name == "open") attributes.open = true;
+    if (name == "src")
+        slot = &attributes.src;
+    else if (name == "alt")
+        slot = &attributes.alt;
+    else if (name == "width")
+        slot = &attributes.width;
+    else if (name == "height")
+        slot = &attributes.height;
+    else if (name == "href")
+        slot = &attributes.href;
+    else if (name == "align")
+        slot = &attributes.align;
+    else if (name == "colspan")
+        slot = &attributes.colspan;
+    else if (name == "rowspan")
+        slot = &attributes.rowspan;
+    else if (name == "open")
+        attributes.open = true;
     if (slot) *slot = decodeAmpersands(rawValue);
 }
 
@@ -184,7 +196,8 @@ std::optional<std::string_view> valueAt(std::string_view text, std::size_t i, st
         return text.substr(i + 1, close - i - 1);
     }
     std::size_t j = i;
-    while (j < text.size() && text[j] != '"' && text[j] != '\'' && text[j] != '>' && !whiteSpaceAt(text, j)) {
+    while (j < text.size() && text[j] != '"' && text[j] != '\'' && text[j] != '>' &&
+           !whiteSpaceAt(text, j)) {
         j += sequenceLength(text, j);
     }
     if (j == i) return std::nullopt;
@@ -263,20 +276,25 @@ std::optional<std::string_view> alignment(const std::optional<std::string>& valu
 }
 
 void appendImage(std::string& out, const Attributes& attributes, const ImageMap& images) {
-    const std::string_view alt = attributes.alt ? std::string_view(*attributes.alt) : std::string_view();
+    const std::string_view alt =
+        attributes.alt ? std::string_view(*attributes.alt) : std::string_view();
     const auto loaded = attributes.src ? images.find(*attributes.src) : images.end();
     if (loaded == images.end()) {
         out.append("<span class=\"img\">\u25A3 ");
-        if (alt.empty()) out.append("image");
-        else HTMLRenderer::appendEscaped(out, alt);
+        if (alt.empty())
+            out.append("image");
+        else
+            HTMLRenderer::appendEscaped(out, alt);
         out.append("</span>");
         return;
     }
     out.append("<img src=\"").append(loaded->second).append("\" alt=\"");
     HTMLRenderer::appendEscaped(out, alt);
     out.push_back('"');
-    if (auto width = digits(attributes.width)) out.append(" width=\"").append(*width).push_back('"');
-    if (auto height = digits(attributes.height)) out.append(" height=\"").append(*height).push_back('"');
+    if (auto width = digits(attributes.width))
+        out.append(" width=\"").append(*width).push_back('"');
+    if (auto height = digits(attributes.height))
+        out.append(" height=\"").append(*height).push_back('"');
     out.push_back('>');
 }
 
@@ -287,8 +305,10 @@ void appendOpenTag(std::string& out, std::string_view name, const Attributes& at
     if (name == "img") {
         appendImage(out, attributes, images);
     } else if (name == "a") {
-        const auto url = attributes.href ? HTMLRenderer::safeURL(std::optional<std::string_view>(*attributes.href))
-                                         : std::nullopt;
+        const auto url =
+            attributes.href
+                ? HTMLRenderer::safeURL(std::optional<std::string_view>(*attributes.href))
+                : std::nullopt;
         if (!url) {
             out.append("<a>");
             return;
@@ -303,10 +323,13 @@ void appendOpenTag(std::string& out, std::string_view name, const Attributes& at
     } else if (name == "p" || name == "div" || name == "th" || name == "td" ||
                (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6')) {
         out.append("<").append(name);
-        if (auto align = alignment(attributes.align)) out.append(" style=\"text-align:").append(*align).push_back('"');
+        if (auto align = alignment(attributes.align))
+            out.append(" style=\"text-align:").append(*align).push_back('"');
         if (name == "th" || name == "td") {
-            if (auto span = digits(attributes.colspan)) out.append(" colspan=\"").append(*span).push_back('"');
-            if (auto span = digits(attributes.rowspan)) out.append(" rowspan=\"").append(*span).push_back('"');
+            if (auto span = digits(attributes.colspan))
+                out.append(" colspan=\"").append(*span).push_back('"');
+            if (auto span = digits(attributes.rowspan))
+                out.append(" rowspan=\"").append(*span).push_back('"');
         }
         out.push_back('>');
     } else {
@@ -335,9 +358,11 @@ std::string RawHTML::sanitize(std::string_view html, const ImageMap& images) {
         if (isDropped(name)) continue;
         if (!isAllowed(name)) {
             // Shown as text, so it can do nothing.
-            HTMLRenderer::appendEscaped(out, std::string_view(text).substr(tag->start, tag->end - tag->start));
+            HTMLRenderer::appendEscaped(
+                out, std::string_view(text).substr(tag->start, tag->end - tag->start));
         } else if (tag->closing) {
-            if (!isVoid(name)) out.append("</").append(name == "center" ? "div" : name).push_back('>');
+            if (!isVoid(name))
+                out.append("</").append(name == "center" ? "div" : name).push_back('>');
         } else {
             appendOpenTag(out, name, attributes(tag->attributes), images);
         }

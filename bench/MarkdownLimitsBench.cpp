@@ -23,10 +23,15 @@ void run(benchmark::State& state, const std::string& text) {
 }
 
 void ProseWithinTheLimit(benchmark::State& state) {
-    run(state, repeat("> quoted text\n- item with words\n\n1. ordered\n    code\n", state.range(0)));
+    run(state,
+        repeat("> quoted text\n- item with words\n\n1. ordered\n    code\n", state.range(0)));
 }
-void DeepLines(benchmark::State& state) { run(state, repeat(std::string(40, '>') + " deep\n", state.range(0))); }
-void DeepListLines(benchmark::State& state) { run(state, repeat(repeat("- ", 50) + "x\n", state.range(0))); }
+void DeepLines(benchmark::State& state) {
+    run(state, repeat(std::string(40, '>') + " deep\n", state.range(0)));
+}
+void DeepListLines(benchmark::State& state) {
+    run(state, repeat(repeat("- ", 50) + "x\n", state.range(0)));
+}
 void OneHugeMarkerLine(benchmark::State& state) { run(state, std::string(state.range(0), '>')); }
 void OneHugeLineOfDigits(benchmark::State& state) { run(state, repeat("1. ", state.range(0))); }
 void EmptyLines(benchmark::State& state) { run(state, std::string(state.range(0), '\n')); }

@@ -32,18 +32,28 @@ void run(benchmark::State& state, const std::string& html) {
 
 void UnclosedAngles(benchmark::State& state) { run(state, std::string(state.range(0), '<')); }
 void UnclosedNamedTags(benchmark::State& state) { run(state, repeat("<abc def ", state.range(0))); }
-void OneUnclosedLongTag(benchmark::State& state) { run(state, "<img" + std::string(state.range(0), 'x')); }
+void OneUnclosedLongTag(benchmark::State& state) {
+    run(state, "<img" + std::string(state.range(0), 'x'));
+}
 void UnclosedComments(benchmark::State& state) { run(state, repeat("<!--<b>", state.range(0))); }
 void LongAttributeName(benchmark::State& state) {
     run(state, "<img " + std::string(state.range(0), 'x') + " src=a.png>");
 }
-void UnclosedQuotes(benchmark::State& state) { run(state, "<a " + repeat("href=\"x ", state.range(0)) + ">"); }
-void ManyAttributes(benchmark::State& state) { run(state, "<td " + repeat("colspan=1 ", state.range(0)) + ">"); }
-void BareOpenWords(benchmark::State& state) { run(state, "<details " + repeat("opens ", state.range(0)) + ">"); }
+void UnclosedQuotes(benchmark::State& state) {
+    run(state, "<a " + repeat("href=\"x ", state.range(0)) + ">");
+}
+void ManyAttributes(benchmark::State& state) {
+    run(state, "<td " + repeat("colspan=1 ", state.range(0)) + ">");
+}
+void BareOpenWords(benchmark::State& state) {
+    run(state, "<details " + repeat("opens ", state.range(0)) + ">");
+}
 void TypicalHTML(benchmark::State& state) {
-    run(state, repeat("<p align=center><b>Hello</b> &amp; <a href=\"https://example.org/x\" class=c>link</a>"
-                      "<img src=\"a.png\" alt=\"A\" width=10><br/><script>x()</script><!-- note --></p>\n",
-                      state.range(0)));
+    run(state,
+        repeat(
+            "<p align=center><b>Hello</b> &amp; <a href=\"https://example.org/x\" class=c>link</a>"
+            "<img src=\"a.png\" alt=\"A\" width=10><br/><script>x()</script><!-- note --></p>\n",
+            state.range(0)));
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ const tolva::ImageMap& images() {
 }
 
 [[noreturn]] void fail(const char* what, std::string_view input, std::string_view detail) {
-    std::fprintf(stderr, "%s\ninput: %.*s\ndetail: %.*s\n", what, static_cast<int>(input.size()), input.data(),
-                 static_cast<int>(detail.size()), detail.data());
+    std::fprintf(stderr, "%s\ninput: %.*s\ndetail: %.*s\n", what, static_cast<int>(input.size()),
+                 input.data(), static_cast<int>(detail.size()), detail.data());
     std::abort();
 }
 
@@ -34,15 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string out = tolva::RawHTML::sanitize(input, images());
 
-    if (const std::string violation = tolva::testing::whitelistViolation(out, images()); !violation.empty()) {
+    if (const std::string violation = tolva::testing::whitelistViolation(out, images());
+        !violation.empty()) {
         fail("output outside the whitelist", input, violation + " in " + out);
     }
     if (!tolva::unicode::isValidUTF8(out)) fail("output is not UTF-8", input, out);
 
     const auto sources = tolva::RawHTML::imageSources(input);
     if (size <= 512) {
-        if (out != tolva::testing::referenceSanitize(input, images())) fail("differs from the patterns", input, out);
-        if (sources != tolva::testing::referenceImageSources(input)) fail("sources differ from the patterns", input, "");
+        if (out != tolva::testing::referenceSanitize(input, images()))
+            fail("differs from the patterns", input, out);
+        if (sources != tolva::testing::referenceImageSources(input))
+            fail("sources differ from the patterns", input, "");
     }
     return 0;
 }

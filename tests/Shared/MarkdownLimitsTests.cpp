@@ -53,13 +53,16 @@ TEST(MarkdownLimits, ExceedsNesting) {
         {"empty text", "", 0, false},
         {"a later line exceeds", "plain\n\n" + repeat(">", 33), 32, true},
         {"CR LF line ends", repeat(">", 33) + "\r\nnext\r\n", 32, true},
-        {"CR LF lines within the limit", repeat(">", 32) + "\r\n" + repeat(">", 32) + "\r\n", 32, false},
+        {"CR LF lines within the limit", repeat(">", 32) + "\r\n" + repeat(">", 32) + "\r\n", 32,
+         false},
         {"a carriage return is an ordinary character", "\r" + repeat(">", 40), 32, false},
         {"non-ASCII stops the scan", "\xC3\xA9" + repeat(">", 40), 32, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MarkdownLimits::exceedsNesting(std::string_view(c.text), c.limit), c.expected) << c.name;
-        EXPECT_EQ(MarkdownLimits::exceedsNesting(std::u16string_view(tolva::unicode::fromUTF8(c.text)), c.limit),
+        EXPECT_EQ(MarkdownLimits::exceedsNesting(std::string_view(c.text), c.limit), c.expected)
+            << c.name;
+        EXPECT_EQ(MarkdownLimits::exceedsNesting(
+                      std::u16string_view(tolva::unicode::fromUTF8(c.text)), c.limit),
                   c.expected)
             << c.name << " (UTF-16)";
     }
@@ -73,17 +76,21 @@ TEST(MarkdownLimits, CapNesting) {
         std::string expected;
     };
     const Case cases[] = {
-        {"17 tabs become 15, a space and the content", repeat("\t", 17) + "x", 32, repeat("\t", 15) + " x"},
-        {"markers and digits after the cut go", repeat(">", 40) + " 2024 notes", 32, repeat(">", 30) + " notes"},
+        {"17 tabs become 15, a space and the content", repeat("\t", 17) + "x", 32,
+         repeat("\t", 15) + " x"},
+        {"markers and digits after the cut go", repeat(">", 40) + " 2024 notes", 32,
+         repeat(">", 30) + " notes"},
         {"33 markers", repeat(">", 33) + " x", 32, repeat(">", 30) + " x"},
         {"spaces", repeat(" ", 66) + "x", 32, repeat(" ", 62) + "x"},
         {"bullets", repeat("- ", 22) + "x", 32, repeat("- ", 20) + " x"},
         {"ordered markers after the cut go too", repeat(">", 31) + " 1. 2) - * + item", 30,
          repeat(">", 28) + " item"},
         {"a line of markers only", repeat(">", 100000), 32, repeat(">", 30) + " "},
-        {"only over-deep lines change", "ok\n" + repeat(">", 33) + "a\n> plain\n\n" + repeat(">", 34) + "b", 32,
+        {"only over-deep lines change",
+         "ok\n" + repeat(">", 33) + "a\n> plain\n\n" + repeat(">", 34) + "b", 32,
          "ok\n" + repeat(">", 30) + " a\n> plain\n\n" + repeat(">", 30) + " b"},
-        {"CR LF kept at each line end", repeat(">", 33) + " x\r\ny\r\n", 32, repeat(">", 30) + " x\r\ny\r\n"},
+        {"CR LF kept at each line end", repeat(">", 33) + " x\r\ny\r\n", 32,
+         repeat(">", 30) + " x\r\ny\r\n"},
         {"non-ASCII content after the cut kept", repeat(">", 33) + "\xC3\xA9t\xC3\xA9", 32,
          repeat(">", 30) + " \xC3\xA9t\xC3\xA9"},
         {"limit 1 cuts with the inner limit 1", ">> x", 1, "> x"},
@@ -91,7 +98,9 @@ TEST(MarkdownLimits, CapNesting) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MarkdownLimits::capNesting(c.text, c.limit), c.expected) << c.name;
-        EXPECT_FALSE(c.limit >= 2 && MarkdownLimits::exceedsNesting(std::string_view(c.expected), c.limit)) << c.name;
+        EXPECT_FALSE(c.limit >= 2 &&
+                     MarkdownLimits::exceedsNesting(std::string_view(c.expected), c.limit))
+            << c.name;
     }
 }
 

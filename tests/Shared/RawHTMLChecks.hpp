@@ -7,6 +7,8 @@
 //   with the backtracking regular expressions that define its syntax (slow on hostile input,
 //   fine for short texts), to compare the linear scanner against.
 
+#include <unicode/regex.h>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -14,8 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unicode/regex.h>
 
 #include "Platform/Regex.hpp"
 #include "Platform/Unicode.hpp"
@@ -52,7 +52,9 @@ inline std::string decodeEntities(std::string_view value) {
             const std::size_t first = j;
             while (j < value.size() && (hex ? std::isxdigit(static_cast<unsigned char>(value[j]))
                                             : std::isdigit(static_cast<unsigned char>(value[j])))) {
-                code = std::min(code * (hex ? 16 : 10) + std::stoul(std::string(1, value[j]), nullptr, 16), 0x110000ul);
+                code = std::min(
+                    code * (hex ? 16 : 10) + std::stoul(std::string(1, value[j]), nullptr, 16),
+                    0x110000ul);
                 ++j;
             }
             if (j > first) {
@@ -82,15 +84,48 @@ inline bool isUnsafeLink(std::string_view href) {
 // The first thing in `html` outside the whitelist, described; empty when all is allowed.
 inline std::string whitelistViolation(std::string_view html, const ImageMap& images) {
     static const std::map<std::string, std::set<std::string>, std::less<>> elements = {
-        {"a", {"href"}}, {"b", {}}, {"blockquote", {}}, {"br", {}}, {"caption", {}}, {"code", {}},
-        {"del", {}}, {"details", {"open"}}, {"div", {"style"}}, {"em", {}}, {"h1", {"style"}},
-        {"h2", {"style"}}, {"h3", {"style"}}, {"h4", {"style"}}, {"h5", {"style"}}, {"h6", {"style"}},
-        {"hr", {}}, {"i", {}}, {"img", {"src", "alt", "width", "height"}}, {"ins", {}}, {"kbd", {}},
-        {"li", {}}, {"mark", {}}, {"ol", {}}, {"p", {"style"}}, {"picture", {}}, {"pre", {}},
-        {"s", {}}, {"small", {}}, {"span", {"class"}}, {"strong", {}}, {"sub", {}},
-        {"summary", {}}, {"sup", {}}, {"table", {}}, {"tbody", {}},
-        {"td", {"style", "colspan", "rowspan"}}, {"th", {"style", "colspan", "rowspan"}},
-        {"thead", {}}, {"tr", {}}, {"u", {}}, {"ul", {}}};
+        {"a", {"href"}},
+        {"b", {}},
+        {"blockquote", {}},
+        {"br", {}},
+        {"caption", {}},
+        {"code", {}},
+        {"del", {}},
+        {"details", {"open"}},
+        {"div", {"style"}},
+        {"em", {}},
+        {"h1", {"style"}},
+        {"h2", {"style"}},
+        {"h3", {"style"}},
+        {"h4", {"style"}},
+        {"h5", {"style"}},
+        {"h6", {"style"}},
+        {"hr", {}},
+        {"i", {}},
+        {"img", {"src", "alt", "width", "height"}},
+        {"ins", {}},
+        {"kbd", {}},
+        {"li", {}},
+        {"mark", {}},
+        {"ol", {}},
+        {"p", {"style"}},
+        {"picture", {}},
+        {"pre", {}},
+        {"s", {}},
+        {"small", {}},
+        {"span", {"class"}},
+        {"strong", {}},
+        {"sub", {}},
+        {"summary", {}},
+        {"sup", {}},
+        {"table", {}},
+        {"tbody", {}},
+        {"td", {"style", "colspan", "rowspan"}},
+        {"th", {"style", "colspan", "rowspan"}},
+        {"thead", {}},
+        {"tr", {}},
+        {"u", {}},
+        {"ul", {}}};
     std::set<std::string, std::less<>> dataURIs;
     for (const auto& [source, uri] : images) dataURIs.insert(uri);
 
@@ -134,7 +169,8 @@ inline std::string whitelistViolation(std::string_view html, const ImageMap& ima
             }
             if (value.find_first_of("<>'") != std::string::npos) return "raw markup in " + attr;
             if (attr == "href" && isUnsafeLink(value)) return "unsafe link " + value;
-            if (attr == "src" && !dataURIs.count(value)) return "src not from the image map: " + value;
+            if (attr == "src" && !dataURIs.count(value))
+                return "src not from the image map: " + value;
             if (attr == "style" && value != "text-align:left" && value != "text-align:center" &&
                 value != "text-align:right") {
                 return "style " + value;
@@ -158,13 +194,15 @@ inline const Regex& referenceTagRE() {
     return re;
 }
 
-inline std::u16string groupText(std::u16string_view text, const Regex::Match& match, std::size_t group) {
+inline std::u16string groupText(std::u16string_view text, const Regex::Match& match,
+                                std::size_t group) {
     const auto range = match.group(group);
     return range ? std::u16string(text.substr(range->location, range->length)) : std::u16string();
 }
 
 inline std::map<std::string, std::string> referenceAttributes(std::u16string_view text) {
-    static const Regex attrRE(uR"re(([A-Za-z][A-Za-z0-9\-:]*)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))re");
+    static const Regex attrRE(
+        uR"re(([A-Za-z][A-Za-z0-9\-:]*)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))re");
     static const Regex openRE(u"(?i)(^|\\s)open(\\s|$)");
     std::map<std::string, std::string> found;
     for (const auto& match : attrRE.allMatches(text)) {
@@ -202,7 +240,8 @@ inline std::optional<std::string> referenceDigits(const std::map<std::string, st
     return it->second;
 }
 
-inline std::string referenceOpenTag(const std::string& name, const std::map<std::string, std::string>& attrs,
+inline std::string referenceOpenTag(const std::string& name,
+                                    const std::map<std::string, std::string>& attrs,
                                     const ImageMap& images) {
     auto get = [&](const std::string& key) -> std::optional<std::string> {
         const auto it = attrs.find(key);
@@ -212,27 +251,31 @@ inline std::string referenceOpenTag(const std::string& name, const std::map<std:
         const std::string alt = get("alt").value_or("");
         const auto src = get("src");
         if (src && images.count(*src)) {
-            std::string out = "<img src=\"" + images.at(*src) + "\" alt=\"" + HTMLRenderer::escape(alt) + "\"";
+            std::string out =
+                "<img src=\"" + images.at(*src) + "\" alt=\"" + HTMLRenderer::escape(alt) + "\"";
             if (auto w = referenceDigits(attrs, "width")) out += " width=\"" + *w + "\"";
             if (auto h = referenceDigits(attrs, "height")) out += " height=\"" + *h + "\"";
             return out + ">";
         }
-        return "<span class=\"img\">\u25A3 " + (alt.empty() ? std::string("image") : HTMLRenderer::escape(alt)) +
-               "</span>";
+        return "<span class=\"img\">\u25A3 " +
+               (alt.empty() ? std::string("image") : HTMLRenderer::escape(alt)) + "</span>";
     }
     if (name == "a") {
         const auto href = get("href");
-        const auto url = href ? HTMLRenderer::safeURL(std::optional<std::string_view>(*href)) : std::nullopt;
+        const auto url =
+            href ? HTMLRenderer::safeURL(std::optional<std::string_view>(*href)) : std::nullopt;
         return url ? "<a href=\"" + HTMLRenderer::escape(*url) + "\">" : "<a>";
     }
     if (name == "center") return "<div style=\"text-align:center\">";
     if (name == "details") return attrs.count("open") ? "<details open>" : "<details>";
-    static const std::set<std::string> aligned = {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "th", "td"};
+    static const std::set<std::string> aligned = {"p",  "div", "h1", "h2", "h3",
+                                                  "h4", "h5",  "h6", "th", "td"};
     if (!aligned.count(name)) return "<" + name + ">";
     std::string out = "<" + name;
     if (auto align = get("align")) {
         const std::string lower = unicode::toUTF8(unicode::lowercased(unicode::fromUTF8(*align)));
-        if (lower == "left" || lower == "center" || lower == "right") out += " style=\"text-align:" + lower + "\"";
+        if (lower == "left" || lower == "center" || lower == "right")
+            out += " style=\"text-align:" + lower + "\"";
     }
     if (name == "th" || name == "td") {
         if (auto n = referenceDigits(attrs, "colspan")) out += " colspan=\"" + *n + "\"";
@@ -244,10 +287,11 @@ inline std::string referenceOpenTag(const std::string& name, const std::map<std:
 inline std::string referenceSanitize(std::string_view html, const ImageMap& images) {
     static const Regex commentRE(u"<!--.*?-->", UREGEX_DOTALL);
     static const std::set<std::string> allowed = {
-        "b", "strong", "i", "em", "u", "s", "del", "ins", "mark", "kbd", "code", "sub", "sup", "small",
-        "br", "hr", "p", "div", "span", "a", "img", "details", "summary", "h1", "h2", "h3", "h4", "h5",
-        "h6", "ul", "ol", "li", "blockquote", "pre", "table", "thead", "tbody", "tr", "th", "td",
-        "caption", "picture", "center"};
+        "b",     "strong", "i",   "em",      "u",       "s",          "del",   "ins",   "mark",
+        "kbd",   "code",   "sub", "sup",     "small",   "br",         "hr",    "p",     "div",
+        "span",  "a",      "img", "details", "summary", "h1",         "h2",    "h3",    "h4",
+        "h5",    "h6",     "ul",  "ol",      "li",      "blockquote", "pre",   "table", "thead",
+        "tbody", "tr",     "th",  "td",      "caption", "picture",    "center"};
     const std::u16string source = unicode::fromUTF8(html);
     std::u16string text;
     std::size_t p = 0;
@@ -268,7 +312,8 @@ inline std::string referenceSanitize(std::string_view html, const ImageMap& imag
         if (!allowed.count(name)) {
             out += HTMLRenderer::escape(unicode::toUTF8(groupText(text, match, 0)));
         } else if (closing) {
-            if (name != "br" && name != "hr" && name != "img") out += "</" + (name == "center" ? "div" : name) + ">";
+            if (name != "br" && name != "hr" && name != "img")
+                out += "</" + (name == "center" ? "div" : name) + ">";
         } else {
             out += referenceOpenTag(name, referenceAttributes(groupText(text, match, 3)), images);
         }

@@ -40,13 +40,17 @@ TEST(RawHTML, WhitelistedTagsAreWrittenAgain) {
     const Case cases[] = {
         {"allowed tag kept", "<b>bold</b>", "<b>bold</b>"},
         {"name lower-cased, attributes dropped", "<B CLASS=\"x\">", "<b>"},
-        {"every allowed name", "<strong><i><em><u><s><del><ins><mark><kbd><code><sub><sup><small><span>",
+        {"every allowed name",
+         "<strong><i><em><u><s><del><ins><mark><kbd><code><sub><sup><small><span>",
          "<strong><i><em><u><s><del><ins><mark><kbd><code><sub><sup><small><span>"},
-        {"block names", "<ul><ol><li><blockquote><pre><table><thead><tbody><tr><caption><summary><picture><hr>",
+        {"block names",
+         "<ul><ol><li><blockquote><pre><table><thead><tbody><tr><caption><summary><picture><hr>",
          "<ul><ol><li><blockquote><pre><table><thead><tbody><tr><caption><summary><picture><hr>"},
-        {"end tags of allowed names", "</STRONG></li></table></picture>", "</strong></li></table></picture>"},
+        {"end tags of allowed names", "</STRONG></li></table></picture>",
+         "</strong></li></table></picture>"},
         {"end tag attributes dropped", "</a href=x>", "</a>"},
-        {"script shown as text", "<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"script shown as text", "<script>alert(1)</script>",
+         "&lt;script&gt;alert(1)&lt;/script&gt;"},
         {"comment removed", "<!-- hidden -->shown", "shown"},
         {"comment over several lines", "a<!-- x\ny\r\nz -->b", "ab"},
         {"shortest comment", "<!---->a<!-- -->b-->", "ab--&gt;"},
@@ -54,9 +58,11 @@ TEST(RawHTML, WhitelistedTagsAreWrittenAgain) {
         {"img in a comment is not written", "<!-- <img src=\"a.png\"> -->", ""},
         {"loaded image with digits", "<img src=\"a.png\" width=\"100\" height=\"50%\">",
          "<img src=\"data:image/png;base64,QUFB\" alt=\"\" width=\"100\">"},
-        {"loaded image, attributes in fixed order", "<img height=2 alt=\"A &amp; B\" width='1' src=a.png>",
+        {"loaded image, attributes in fixed order",
+         "<img height=2 alt=\"A &amp; B\" width='1' src=a.png>",
          "<img src=\"data:image/png;base64,QUFB\" alt=\"A &amp; B\" width=\"1\" height=\"2\">"},
-        {"image not loaded", "<img src=\"gone.png\" alt=\"Logo\">", "<span class=\"img\">\u25A3 Logo</span>"},
+        {"image not loaded", "<img src=\"gone.png\" alt=\"Logo\">",
+         "<span class=\"img\">\u25A3 Logo</span>"},
         {"image without alt or src", "<img>", "<span class=\"img\">\u25A3 image</span>"},
         {"source after &amp; replacement", "<img src=\"a.png?x=1&amp;y=2\">",
          "<img src=\"data:image/png;base64,QkJC\" alt=\"\">"},
@@ -69,14 +75,17 @@ TEST(RawHTML, WhitelistedTagsAreWrittenAgain) {
         {"link trimmed and escaped", "<a href=' https://x.org/?a=1&amp;b=\"2\" '>",
          "<a href=\"https://x.org/?a=1&amp;b=&quot;2&quot;\">"},
         {"no href", "<a name=\"x\">", "<a>"},
-        {"later attribute replaces earlier", "<a href=\"javascript:x\" HREF=\"ok.md\">", "<a href=\"ok.md\">"},
-        {"alignment lower-cased", "<p align=\"CENTER\" class=\"x\">", "<p style=\"text-align:center\">"},
+        {"later attribute replaces earlier", "<a href=\"javascript:x\" HREF=\"ok.md\">",
+         "<a href=\"ok.md\">"},
+        {"alignment lower-cased", "<p align=\"CENTER\" class=\"x\">",
+         "<p style=\"text-align:center\">"},
         {"alignment not accepted", "<p align=\"justify\">", "<p>"},
         {"alignment on headings and div", "<h3 align=right><div align=Left><h7 align=left>",
          "<h3 style=\"text-align:right\"><div style=\"text-align:left\">&lt;h7 align=left&gt;"},
         {"center becomes div", "<center>hi</center>", "<div style=\"text-align:center\">hi</div>"},
         {"center ignores its align", "<CENTER align=left>", "<div style=\"text-align:center\">"},
-        {"details open kept", "<details open><summary>S</summary>", "<details open><summary>S</summary>"},
+        {"details open kept", "<details open><summary>S</summary>",
+         "<details open><summary>S</summary>"},
         {"details loses its attributes", "<details class=\"x\">", "<details>"},
         {"details open with a value", "<details open=\"no\">", "<details open>"},
         {"bare open in upper case", "<details OPEN>", "<details open>"},
@@ -84,12 +93,14 @@ TEST(RawHTML, WhitelistedTagsAreWrittenAgain) {
         {"open next to a quote is not bare", "<details title=\"open\">", "<details>"},
         {"open inside a word is not bare", "<details reopen>", "<details>"},
         {"open after a tab at the end", "<details\topen>", "<details open>"},
-        {"source dropped, picture and img kept", "<picture><source srcset=\"a.webp\"><img src=\"a.png\"></picture>",
+        {"source dropped, picture and img kept",
+         "<picture><source srcset=\"a.webp\"><img src=\"a.png\"></picture>",
          "<picture><img src=\"data:image/png;base64,QUFB\" alt=\"\"></picture>"},
         {"dropped end tags", "</source><TRACK kind=x></track>", ""},
         {"br forms", "<br><br/><BR />", "<br><br><br>"},
         {"void end tags vanish", "</br></img></hr>x", "x"},
-        {"spans: digits only, at most four", "<td colspan=\"2\" rowspan=\"12345\">", "<td colspan=\"2\">"},
+        {"spans: digits only, at most four", "<td colspan=\"2\" rowspan=\"12345\">",
+         "<td colspan=\"2\">"},
         {"spans on th with alignment", "<th rowspan=0 colspan=3 align=RIGHT>",
          "<th style=\"text-align:right\" colspan=\"3\" rowspan=\"0\">"},
         {"numeric characters beyond digits", "<td colspan=\"\xC2\xBD\" rowspan=\"\xD9\xA3\">",
@@ -111,8 +122,12 @@ TEST(RawHTML, ImageSources) {
         std::vector<std::string> expected;
     };
     const SourcesCase cases[] = {
-        {"three quotings", "<img src=\"a.png\"><IMG SRC='b.png'><img src=c.png>", {"a.png", "b.png", "c.png"}},
-        {"duplicates kept in order", "<img src=\"b\"><img src=\"a\"><img src=\"b\">", {"b", "a", "b"}},
+        {"three quotings",
+         "<img src=\"a.png\"><IMG SRC='b.png'><img src=c.png>",
+         {"a.png", "b.png", "c.png"}},
+        {"duplicates kept in order",
+         "<img src=\"b\"><img src=\"a\"><img src=\"b\">",
+         {"b", "a", "b"}},
         {"empty or missing src skipped", "<img src=\"\"><img alt=\"x\">", {}},
         {"end tags skipped", "</img src=\"a.png\">", {}},
         {"&amp; replaced", "<img src=\"a.png?x=1&amp;y=2\">", {"a.png?x=1&y=2"}},
@@ -121,22 +136,26 @@ TEST(RawHTML, ImageSources) {
         {"later src wins", "<img src=\"a.png\" src=\"b.png\">", {"b.png"}},
         {"broken tag skipped", "<img src=\"a.png\" <img src=b.png>", {"b.png"}},
     };
-    for (const SourcesCase& c : cases) EXPECT_EQ(RawHTML::imageSources(c.input), c.expected) << c.name;
+    for (const SourcesCase& c : cases)
+        EXPECT_EQ(RawHTML::imageSources(c.input), c.expected) << c.name;
 }
 
 // Hostile raw HTML: for each, the exact output, and that the output holds nothing outside the
 // whitelist (elements, attributes, link schemes, image sources) when read back as HTML.
 TEST(RawHTML, HoldsAgainstHostileHTML) {
     const Case cases[] = {
-        {"onerror, lower case", "<img src=x onerror=alert(1)>", "<span class=\"img\">\u25A3 image</span>"},
+        {"onerror, lower case", "<img src=x onerror=alert(1)>",
+         "<span class=\"img\">\u25A3 image</span>"},
         {"onclick, mixed case", "<b OnClIcK=\"alert(1)\">x</b>", "<b>x</b>"},
-        {"ONMOUSEOVER, upper case", "<div ONMOUSEOVER=alert(1) align=left>", "<div style=\"text-align:left\">"},
+        {"ONMOUSEOVER, upper case", "<div ONMOUSEOVER=alert(1) align=left>",
+         "<div style=\"text-align:left\">"},
         {"ontoggle on details", "<details open ontoggle=alert(1)>", "<details open>"},
         {"handler beside a safe link", "<a href=\"https://x.org\" onclick=\"evil()\">",
          "<a href=\"https://x.org\">"},
         {"handler on a loaded image", "<IMG SRC=\"a.png\" ONERROR=\"alert(1)\" oNlOaD=x>",
          "<img src=\"data:image/png;base64,QUFB\" alt=\"\">"},
-        {"handlers on a cell", "<td colspan=\"2\" onmouseover=\"x\" style=\"x\" background=\"javascript:x\">",
+        {"handlers on a cell",
+         "<td colspan=\"2\" onmouseover=\"x\" style=\"x\" background=\"javascript:x\">",
          "<td colspan=\"2\">"},
         {"javascript: href", "<a href=\"javascript:alert(1)\">", "<a>"},
         {"javascript: in mixed case", "<a href=\"JaVaScRiPt:alert(1)\">", "<a>"},
@@ -165,7 +184,8 @@ TEST(RawHTML, HoldsAgainstHostileHTML) {
         {"invalid byte before javascript:", "<a href=\"\xFFjavascript:alert(1)\">", "<a>"},
         {"data: src not from the map", "<img src=\"data:image/png;base64,QUFB\">",
          "<span class=\"img\">\u25A3 image</span>"},
-        {"javascript: src", "<img src=\"javascript:alert(1)\" alt=\"x\">", "<span class=\"img\">\u25A3 x</span>"},
+        {"javascript: src", "<img src=\"javascript:alert(1)\" alt=\"x\">",
+         "<span class=\"img\">\u25A3 x</span>"},
         {"svg data: src", "<img src=\"data:image/svg+xml,<svg onload=alert(1)>\">",
          "&lt;img src=&quot;data:image/svg+xml,&lt;svg onload=alert(1)&gt;&quot;&gt;"},
         {"later src replaces a loaded one", "<img src=\"a.png\" src=\"javascript:x\">",
@@ -178,14 +198,16 @@ TEST(RawHTML, HoldsAgainstHostileHTML) {
          "&lt;script&gt;alert(1)&lt;/script&gt;"},
         {"script with a NUL in its name", "<scr\0ipt>alert(1)</script>"sv,
          "&lt;scr\0ipt&gt;alert(1)&lt;/script&gt;"sv},
-        {"style element", "<style>body{display:none}</style>", "&lt;style&gt;body{display:none}&lt;/style&gt;"},
+        {"style element", "<style>body{display:none}</style>",
+         "&lt;style&gt;body{display:none}&lt;/style&gt;"},
         {"style attribute", "<p style=\"position:fixed;top:0\">", "<p>"},
         {"svg onload", "<svg onload=alert(1)>", "&lt;svg onload=alert(1)&gt;"},
         {"script inside svg", "<svg><script>alert(1)</script></svg>",
          "&lt;svg&gt;&lt;script&gt;alert(1)&lt;/script&gt;&lt;/svg&gt;"},
         {"math namespace confusion",
          "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>",
-         "&lt;math&gt;&lt;mtext&gt;<table>&lt;mglyph&gt;&lt;style&gt;<span class=\"img\">\u25A3 image</span>"},
+         "&lt;math&gt;&lt;mtext&gt;<table>&lt;mglyph&gt;&lt;style&gt;<span class=\"img\">\u25A3 "
+         "image</span>"},
         {"math href", "<math href=\"javascript:alert(1)\">x</math>",
          "&lt;math href=&quot;javascript:alert(1)&quot;&gt;x&lt;/math&gt;"},
         {"unterminated tag", "<img src=x onerror=alert(1)", "&lt;img src=x onerror=alert(1)"},
@@ -202,7 +224,8 @@ TEST(RawHTML, HoldsAgainstHostileHTML) {
          "<a href=\"https://x/&quot; onclick=&quot;alert(1)\">"},
         {"quote breakout in width", "<img src=\"a.png\" width='1\" onload=\"x'>",
          "<img src=\"data:image/png;base64,QUFB\" alt=\"\">"},
-        {"names that end or start like href", "<a xhref=\"javascript:x\" href-=\"y\" data-href=\"z\">", "<a>"},
+        {"names that end or start like href",
+         "<a xhref=\"javascript:x\" href-=\"y\" data-href=\"z\">", "<a>"},
         {"name with a colon", "<a href:x=\"javascript:y\" xlink:href=\"javascript:z\">", "<a>"},
         {"slashes between attributes", "<img/src=\"javascript:x\"/onerror=alert(1)>",
          "<span class=\"img\">\u25A3 image</span>"},
@@ -211,13 +234,19 @@ TEST(RawHTML, HoldsAgainstHostileHTML) {
         {"iframe", "<iframe src=\"https://evil\">", "&lt;iframe src=&quot;https://evil&quot;&gt;"},
         {"object and embed", "<object data=\"x.swf\"><embed src=\"x.swf\">",
          "&lt;object data=&quot;x.swf&quot;&gt;&lt;embed src=&quot;x.swf&quot;&gt;"},
-        {"form with formaction", "<form action=\"https://evil\"><input type=submit formaction=javascript:x>",
-         "&lt;form action=&quot;https://evil&quot;&gt;&lt;input type=submit formaction=javascript:x&gt;"},
+        {"form with formaction",
+         "<form action=\"https://evil\"><input type=submit formaction=javascript:x>",
+         "&lt;form action=&quot;https://evil&quot;&gt;&lt;input type=submit "
+         "formaction=javascript:x&gt;"},
         {"meta refresh", "<meta http-equiv=\"refresh\" content=\"0;url=javascript:alert(1)\">",
-         "&lt;meta http-equiv=&quot;refresh&quot; content=&quot;0;url=javascript:alert(1)&quot;&gt;"},
-        {"base and link", "<base href=\"https://evil/\"><link rel=stylesheet href=https://evil/x.css>",
-         "&lt;base href=&quot;https://evil/&quot;&gt;&lt;link rel=stylesheet href=https://evil/x.css&gt;"},
-        {"escaped markup in text stays text", "&lt;script&gt;&#60;b&#62;", "&amp;lt;script&amp;gt;&amp;#60;b&amp;#62;"},
+         "&lt;meta http-equiv=&quot;refresh&quot; "
+         "content=&quot;0;url=javascript:alert(1)&quot;&gt;"},
+        {"base and link",
+         "<base href=\"https://evil/\"><link rel=stylesheet href=https://evil/x.css>",
+         "&lt;base href=&quot;https://evil/&quot;&gt;&lt;link rel=stylesheet "
+         "href=https://evil/x.css&gt;"},
+        {"escaped markup in text stays text", "&lt;script&gt;&#60;b&#62;",
+         "&amp;lt;script&amp;gt;&amp;#60;b&amp;#62;"},
         {"stray > and quotes in text", "a > b \"c\" 'd'", "a &gt; b &quot;c&quot; &#39;d&#39;"},
     };
     static_assert(std::size(cases) >= 40);
@@ -248,22 +277,63 @@ TEST(RawHTML, WhitelistCheckerFindsViolations) {
 // tags built from names and attribute pieces, between pieces that matter to the syntax.
 TEST(RawHTML, AgreesWithTheDefiningPatterns) {
     const std::string_view pieces[] = {
-        "<", ">", "/", "</", "<!--", "-->", "-", "=", "\"", "'", " ", "\t", "\n", "&amp;", "&", "a", "img",
-        "x9", "\xC3\xA9", "\xFF",
+        "<", ">",  "/",  "</",    "<!--", "-->", "-",   "=",  "\"",       "'",
+        " ", "\t", "\n", "&amp;", "&",    "a",   "img", "x9", "\xC3\xA9", "\xFF",
     };
-    const std::string_view names[] = {"a", "b", "img", "IMG", "details", "td", "th", "p", "center", "source",
-                                      "script", "x9", "br", "h7", "/a", "/img", "/center", "/source"};
+    const std::string_view names[] = {"a",  "b",  "img",    "IMG",    "details", "td",
+                                      "th", "p",  "center", "source", "script",  "x9",
+                                      "br", "h7", "/a",     "/img",   "/center", "/source"};
     const std::string_view attributePieces[] = {
-        " ", "  ", "\t", "\v", "\f", "\r\n", "\xC2\xA0", "\xC2\x85", "\xE3\x80\x80", "=", "=", "\"", "'", "/",
-        "src", "alt", "href", "HREF", "open", "OPEN", "width", "height", "colspan", "rowspan", "align", "-", ":",
-        "left", "Center", "a.png", "1", "12", "12345", "\xC2\xBD", "\xCC\x81", "javascript:", "https://x", "x",
-        "&amp;", "\xC3\xA9", "\xE2\x80\xA8",
+        " ",
+        "  ",
+        "\t",
+        "\v",
+        "\f",
+        "\r\n",
+        "\xC2\xA0",
+        "\xC2\x85",
+        "\xE3\x80\x80",
+        "=",
+        "=",
+        "\"",
+        "'",
+        "/",
+        "src",
+        "alt",
+        "href",
+        "HREF",
+        "open",
+        "OPEN",
+        "width",
+        "height",
+        "colspan",
+        "rowspan",
+        "align",
+        "-",
+        ":",
+        "left",
+        "Center",
+        "a.png",
+        "1",
+        "12",
+        "12345",
+        "\xC2\xBD",
+        "\xCC\x81",
+        "javascript:",
+        "https://x",
+        "x",
+        "&amp;",
+        "\xC3\xA9",
+        "\xE2\x80\xA8",
     };
     const std::string_view blanks[] = {" ", "\t", "\v", "\xC2\x85", "\xC2\xA0", "\n", "/"};
-    const std::string_view attributeNames[] = {"src", "SRC", "alt", "href", "open", "width", "height",
-                                               "colspan", "rowspan", "align", "x-y:z", "9a"};
+    const std::string_view attributeNames[] = {"src",     "SRC",   "alt",    "href",
+                                               "open",    "width", "height", "colspan",
+                                               "rowspan", "align", "x-y:z",  "9a"};
     std::mt19937 random(20261218);
-    auto pick = [&](auto& from) { return from[std::uniform_int_distribution<std::size_t>(0, std::size(from) - 1)(random)]; };
+    auto pick = [&](auto& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, std::size(from) - 1)(random)];
+    };
     auto count = [&](int most) { return std::uniform_int_distribution<int>(0, most)(random); };
     for (int round = 0; round < 4000; ++round) {
         std::string text;
@@ -309,9 +379,12 @@ TEST(RawHTML, HostileSizes) {
     std::string comments;
     for (int i = 0; i < 20000; ++i) comments += "<!--<b>";
     EXPECT_EQ(RawHTML::sanitize(comments + "-->x", images()), "x");
-    EXPECT_EQ(RawHTML::sanitize(comments, images()).size(), 20000 * std::string("&lt;!--<b>").size());
+    EXPECT_EQ(RawHTML::sanitize(comments, images()).size(),
+              20000 * std::string("&lt;!--<b>").size());
 
     const std::string longAttribute = "<img " + std::string(100000, 'x') + " src=a.png>";
-    EXPECT_EQ(RawHTML::sanitize(longAttribute, images()), "<img src=\"data:image/png;base64,QUFB\" alt=\"\">");
-    EXPECT_EQ(RawHTML::imageSources("<img src=\"" + std::string(100000, 'x') + ">"), std::vector<std::string>{});
+    EXPECT_EQ(RawHTML::sanitize(longAttribute, images()),
+              "<img src=\"data:image/png;base64,QUFB\" alt=\"\">");
+    EXPECT_EQ(RawHTML::imageSources("<img src=\"" + std::string(100000, 'x') + ">"),
+              std::vector<std::string>{});
 }

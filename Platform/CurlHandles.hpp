@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include <curl/curl.h>
+
+#include <memory>
 
 // Owning handles for libcurl's C objects. Every handle is made after curl's process-wide set-up
 // has run once (curl_global_init is not safe to race), so callers never call it themselves.

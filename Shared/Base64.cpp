@@ -53,7 +53,8 @@ void Base64::appendEncoded(std::string& out, std::string_view bytes) {
 std::optional<std::string> Base64::decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     std::size_t fill = 0;
-    if (!text.empty() && text.back() == '=') fill = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
+    if (!text.empty() && text.back() == '=')
+        fill = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
 
     std::string out;
     out.reserve(text.size() / 4 * 3);

@@ -230,7 +230,8 @@ std::vector<long> dottedNumbers(std::string_view host) {
         if (end == std::string_view::npos) end = host.size();
         const std::string_view piece = host.substr(start, end - start);
         long value = 0;
-        const auto [last, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+        const auto [last, error] =
+            std::from_chars(piece.data(), piece.data() + piece.size(), value);
         if (!piece.empty() && error == std::errc() && last == piece.data() + piece.size() &&
             piece.front() != '-')
             numbers.push_back(value);
@@ -265,7 +266,7 @@ bool madeOfNumbersAndDots(std::u16string_view host) {
 }  // namespace
 
 const std::set<std::string, std::less<>>& ImageLoader::localExtensions() {
-    static const std::set<std::string, std::less<>> extensions{"png", "jpg",  "jpeg", "gif",
+    static const std::set<std::string, std::less<>> extensions{"png",  "jpg", "jpeg", "gif",
                                                                "webp", "svg", "bmp"};
     return extensions;
 }
@@ -333,7 +334,8 @@ ImageMap ImageLoader::load(const std::vector<std::string>& sources, const fs::pa
         runOffline(jobs, uris, stop);
     } else {
         std::jthread offline([&] { runOffline(jobs, uris, stop); });
-        std::vector<std::optional<std::string>> bodies = RemoteImages::fetch(addresses, stop, policy);
+        std::vector<std::optional<std::string>> bodies =
+            RemoteImages::fetch(addresses, stop, policy);
         for (std::size_t k = 0; k < bodies.size(); ++k)
             if (bodies[k]) uris[remoteJobs[k]] = dataURI(*bodies[k]);
     }

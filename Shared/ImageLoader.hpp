@@ -40,7 +40,7 @@ struct ImageLoader {
     // File extensions accepted for local files, compared lower-cased.
     static const std::set<std::string, std::less<>>& localExtensions();
 
-private:
+  private:
     friend struct ImageLoaderTestHook;
     static ImageMap load(const std::vector<std::string>& sources,
                          const std::filesystem::path& baseDir, std::stop_token stop,

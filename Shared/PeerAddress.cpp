@@ -11,11 +11,11 @@ namespace {
 PeerAddress::Kind classifyIPv4(const uint8_t* a) {
     using Kind = PeerAddress::Kind;
     if (a[0] == 127) return Kind::Loopback;
-    if (a[0] == 0 || a[0] == 10) return Kind::NonPublic;                 // this network, private
+    if (a[0] == 0 || a[0] == 10) return Kind::NonPublic;                   // this network, private
     if (a[0] == 100 && a[1] >= 64 && a[1] <= 127) return Kind::NonPublic;  // carrier-grade NAT
-    if (a[0] == 169 && a[1] == 254) return Kind::NonPublic;              // link-local
+    if (a[0] == 169 && a[1] == 254) return Kind::NonPublic;                // link-local
     if (a[0] == 172 && a[1] >= 16 && a[1] <= 31) return Kind::NonPublic;   // private
-    if (a[0] == 192 && a[1] == 168) return Kind::NonPublic;              // private
+    if (a[0] == 192 && a[1] == 168) return Kind::NonPublic;                // private
     if (a[0] >= 224) return Kind::NonPublic;  // multicast, reserved, broadcast
     return Kind::Public;
 }
@@ -29,9 +29,9 @@ PeerAddress::Kind classifyIPv6(const uint8_t* a) {
         if (a[15] == 1) return Kind::Loopback;   // ::1
         if (a[15] == 0) return Kind::NonPublic;  // ::
     }
-    if ((a[0] & 0xFE) == 0xFC) return Kind::NonPublic;                     // fc00::/7 unique-local
-    if (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) return Kind::NonPublic;    // fe80::/10 link-local
-    if (a[0] == 0xFF) return Kind::NonPublic;                              // ff00::/8 multicast
+    if ((a[0] & 0xFE) == 0xFC) return Kind::NonPublic;                  // fc00::/7 unique-local
+    if (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) return Kind::NonPublic;  // fe80::/10 link-local
+    if (a[0] == 0xFF) return Kind::NonPublic;                           // ff00::/8 multicast
     return Kind::Public;
 }
 

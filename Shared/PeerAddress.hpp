@@ -10,9 +10,9 @@ namespace tolva {
 struct PeerAddress {
     enum class Kind {
         Public,
-        Loopback,    // 127.0.0.0/8, ::1, and ::ffff:127.0.0.0/104
-        NonPublic,   // unspecified, private, carrier-grade NAT, link-local, unique-local,
-                     // multicast and the reserved range above it; also anything not IP
+        Loopback,   // 127.0.0.0/8, ::1, and ::ffff:127.0.0.0/104
+        NonPublic,  // unspecified, private, carrier-grade NAT, link-local, unique-local,
+                    // multicast and the reserved range above it; also anything not IP
     };
     // IPv4-mapped IPv6 addresses are judged as the IPv4 address they carry.
     static Kind classify(const sockaddr* address, socklen_t length);

@@ -23,7 +23,7 @@ struct RemoteImages {
     static std::vector<std::optional<std::string>> fetch(const std::vector<std::string>& addresses,
                                                          std::stop_token stop = {});
 
-private:
+  private:
     friend struct ImageLoader;
     friend struct ImageLoaderTestHook;
     static std::vector<std::optional<std::string>> fetch(const std::vector<std::string>& addresses,

@@ -1,6 +1,6 @@
-#include "Shared/Base64.hpp"
-
 #include <gtest/gtest.h>
+
+#include "Shared/Base64.hpp"
 
 namespace tolva {
 namespace {
@@ -31,11 +31,16 @@ TEST(Base64, DecodingIgnoresNothing) {
         const char* text;
     };
     const Case cases[] = {
-        {"missing fill", "Zg"},         {"short fill", "Zg="},
-        {"three fill characters", "Z==="},  {"fill after full group", "Zm9v="},
-        {"fill in the middle", "Zg==Zg=="}, {"leading fill", "=Zm9"},
-        {"space", "Zm 9v"},             {"line break", "Zm9v\nYmFy"},
-        {"URL-safe alphabet", "-_-_"},  {"only fill", "===="},
+        {"missing fill", "Zg"},
+        {"short fill", "Zg="},
+        {"three fill characters", "Z==="},
+        {"fill after full group", "Zm9v="},
+        {"fill in the middle", "Zg==Zg=="},
+        {"leading fill", "=Zm9"},
+        {"space", "Zm 9v"},
+        {"line break", "Zm9v\nYmFy"},
+        {"URL-safe alphabet", "-_-_"},
+        {"only fill", "===="},
     };
     for (const Case& c : cases) EXPECT_EQ(Base64::decode(c.text), std::nullopt) << c.name;
 }

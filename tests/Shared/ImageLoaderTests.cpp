@@ -1,9 +1,6 @@
-#include "Shared/ImageLoader.hpp"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +9,7 @@
 #include <thread>
 
 #include "Shared/ImageFetchPolicy.hpp"
+#include "Shared/ImageLoader.hpp"
 #include "tests/Shared/LoopbackHTTPServer.hpp"
 
 namespace tolva {
@@ -55,7 +53,8 @@ std::string lookup(const ImageMap& images, const std::string& source) {
 // Waits up to two seconds for something the server notices after the client has gone.
 template <typename Check>
 bool eventually(Check check) {
-    for (int i = 0; i < 200 && !check(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && !check(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return check();
 }
 
@@ -72,21 +71,49 @@ TEST(ImageLoaderHosts, JudgesHostTextAlone) {
         bool isPublic;
     };
     const Case cases[] = {
-        {"example.com", true},       {"EXAMPLE.COM.", true},       {"xn--bcher-kva.de", true},
-        {"bücher.de", true},         {"localhost", false},         {"LocalHost..", false},
-        {"a.localhost", false},      {"printer.local", false},     {"db.internal", false},
-        {"nas.lan", false},          {"router.home.arpa", false},  {"intranet", false},
-        {"", false},                 {"...", false},               {"127.0.0.1", false},
-        {"10.1.2.3", false},         {"192.168.1.1", false},       {"169.254.1.1", false},
-        {"100.64.0.1", false},       {"100.127.0.1", false},       {"172.16.0.1", false},
-        {"172.31.0.1", false},       {"224.0.0.1", false},         {"255.255.255.255", false},
-        {"0.1.2.3", false},          {"172.32.0.1", true},         {"100.128.0.1", true},
-        {"8.8.8.8", true},           {"1.2.3", false},             {"1.2.3.256", false},
-        {"1..2.3.4", true},          {"010.0.0.1", false},         {"0177.0.0.1", true},
-        {"99999999999999999999.1.1.1", false},                      {"١.٢.٣.٤", false},
-        {"::1", false},              {"::ffff:127.0.0.1", false},  {"fd00::1", false},
-        {"FC00::1", false},          {"fe80::1", false},           {"2001:db8::1", true},
-        {"1.2.3.4.example", true},   {"2130706433", false},
+        {"example.com", true},
+        {"EXAMPLE.COM.", true},
+        {"xn--bcher-kva.de", true},
+        {"bücher.de", true},
+        {"localhost", false},
+        {"LocalHost..", false},
+        {"a.localhost", false},
+        {"printer.local", false},
+        {"db.internal", false},
+        {"nas.lan", false},
+        {"router.home.arpa", false},
+        {"intranet", false},
+        {"", false},
+        {"...", false},
+        {"127.0.0.1", false},
+        {"10.1.2.3", false},
+        {"192.168.1.1", false},
+        {"169.254.1.1", false},
+        {"100.64.0.1", false},
+        {"100.127.0.1", false},
+        {"172.16.0.1", false},
+        {"172.31.0.1", false},
+        {"224.0.0.1", false},
+        {"255.255.255.255", false},
+        {"0.1.2.3", false},
+        {"172.32.0.1", true},
+        {"100.128.0.1", true},
+        {"8.8.8.8", true},
+        {"1.2.3", false},
+        {"1.2.3.256", false},
+        {"1..2.3.4", true},
+        {"010.0.0.1", false},
+        {"0177.0.0.1", true},
+        {"99999999999999999999.1.1.1", false},
+        {"١.٢.٣.٤", false},
+        {"::1", false},
+        {"::ffff:127.0.0.1", false},
+        {"fd00::1", false},
+        {"FC00::1", false},
+        {"fe80::1", false},
+        {"2001:db8::1", true},
+        {"1.2.3.4.example", true},
+        {"2130706433", false},
     };
     for (const Case& c : cases) EXPECT_EQ(ImageLoader::isPublicHost(c.host), c.isPublic) << c.host;
     EXPECT_FALSE(ImageLoader::isPublicHost(std::nullopt));
@@ -111,7 +138,10 @@ TEST(ImageLoaderInline, ReencodesFromSniffedBytes) {
         {"declared gif holding png", "data:image/gif;base64," + pngPayload, pngURI},
         {"capitals", "DATA:IMAGE/PNG;BASE64," + pngPayload, pngURI},
         {"no declared type", "data:;base64,Qk0eAAAA", bmpURI},
-        {"parameters before base64", "data:image/svg+xml;charset=utf-8;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciLz4=", svgURI},
+        {"parameters before base64",
+         "data:image/"
+         "svg+xml;charset=utf-8;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciLz4=",
+         svgURI},
         {"blanks around", " \t" + std::string(pngURI) + " \n", pngURI},
         {"not base64", "data:image/svg+xml,<svg/>", ""},
         {"base64 not last", "data:image/png;base64;x," + pngPayload, ""},
@@ -170,7 +200,7 @@ TEST(ImageLoaderInline, CanonicallyEquivalentSpellingsAreOneSource) {
 // ---- Local files -----------------------------------------------------------------------------
 
 class ImageLoaderLocal : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tolva-images-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -319,12 +349,13 @@ std::map<std::string, Response> routes() {
 }
 
 class ImageLoaderRemote : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
+  protected:
+    // A fresh server for each test, so request counts start at zero.
+    void SetUp() override {
         server_ = new LoopbackHTTPServer(withRedirects());
         ASSERT_TRUE(server_->running());
     }
-    static void TearDownTestSuite() {
+    void TearDown() override {
         delete server_;
         server_ = nullptr;
     }
@@ -383,7 +414,6 @@ std::map<std::string, Response> ImageLoaderRemote::withRedirects() {
     return r;
 }
 
-
 TEST_F(ImageLoaderRemote, EmbedsStatus200AnswersByTheirBytes) {
     struct Case {
         const char* name;
@@ -434,7 +464,8 @@ TEST_F(ImageLoaderRemote, GivesUpOnSlowServers) {
     policy.requestTimeout = 300ms;
     policy.resourceTimeout = 800ms;
     const std::string silent = pics("/slow-answer");  // says nothing for 10 s
-    const std::string dripping = pics("/slow-body");  // a byte every 50 ms: only the whole-load limit ends it
+    const std::string dripping =
+        pics("/slow-body");  // a byte every 50 ms: only the whole-load limit ends it
     const ImageMap images = ImageLoaderTestHook::load({silent, dripping}, policy);
     EXPECT_TRUE(images.empty());
     EXPECT_EQ(server_->requests("/slow-answer"), 1);
@@ -469,25 +500,30 @@ TEST_F(ImageLoaderRemote, FollowsOnlyRedirectsToPublicWebHosts) {
 TEST_F(ImageLoaderRemote, NeverContactsLoopbackUnderTheNormalPolicy) {
     // The same server, reached through names and literal forms that pass the text rules (or are
     // rewritten by the URL parser into ones that do not); none of them may connect.
-    const int before = server_->totalRequests();
-    const std::vector<std::string> sources = {
+    const std::vector<std::string> names = {
         pics("/a.png"),                          // a public name resolving to 127.0.0.1
         pics("/to-rebound"),                     // a redirect to such a name
         url("rebound.example", "/rebound.png"),  //
-        url("0177.0.0.1", "/a.png"),             // octal
-        url("0x7f.0.0.1", "/a.png"),             // hexadecimal
-        url("2130706433", "/a.png"),             // one number
-        url("127.1", "/a.png"),                  // short form
-        url("[0:0:0:0:0:0:0:1]", "/a.png"),      // IPv6 loopback written out
-        url("[::ffff:127.0.0.1]", "/a.png"),     // IPv4-mapped
+    };
+    // Literal forms need no name look-up, so the public entry point is tried with them too.
+    const std::vector<std::string> literals = {
+        url("0177.0.0.1", "/a.png"),          // octal
+        url("0x7f.0.0.1", "/a.png"),          // hexadecimal
+        url("2130706433", "/a.png"),          // one number
+        url("127.1", "/a.png"),               // short form
+        url("%30x7f.1", "/a.png"),            // stays a "domain name" for the text rules
+        url("[0:0:0:0:0:0:0:1]", "/a.png"),   // IPv6 loopback written out
+        url("[::ffff:127.0.0.1]", "/a.png"),  // IPv4-mapped
         url("localhost", "/a.png"),
         url("LOCALHOST.", "/a.png"),
-        url("%6cocalhost", "/a.png"),            // percent-encoded name
+        url("%6cocalhost", "/a.png"),  // percent-encoded name
         url("127.0.0.1", "/a.png"),
     };
+    std::vector<std::string> sources = names;
+    sources.insert(sources.end(), literals.begin(), literals.end());
     EXPECT_TRUE(ImageLoaderTestHook::load(sources, pinned()).empty());
-    EXPECT_TRUE(ImageLoader::load(sources, "/nonexistent").empty());
-    EXPECT_EQ(server_->totalRequests(), before);
+    EXPECT_TRUE(ImageLoader::load(literals, "/nonexistent").empty());
+    EXPECT_EQ(server_->totalRequests(), 0);
 }
 
 TEST_F(ImageLoaderRemote, IgnoresProxySettings) {
@@ -532,7 +568,8 @@ TEST_F(ImageLoaderRemote, KeepsThePageTotalWithinLimit) {
 
 TEST_F(ImageLoaderRemote, MixesRemoteLocalAndInlineSources) {
     const std::string remote = pics("/b.jpg");
-    const ImageMap images = ImageLoaderTestHook::load({remote, gifURI, "/nonexistent/x.png"}, widened());
+    const ImageMap images =
+        ImageLoaderTestHook::load({remote, gifURI, "/nonexistent/x.png"}, widened());
     EXPECT_EQ(lookup(images, remote), jpegURI);
     EXPECT_EQ(lookup(images, gifURI), gifURI);
     EXPECT_EQ(images.size(), 2u);
@@ -545,8 +582,8 @@ TEST_F(ImageLoaderRemote, StopsWhenAsked) {
         stop.request_stop();
     });
     const auto started = std::chrono::steady_clock::now();
-    const ImageMap images =
-        ImageLoaderTestHook::load({pics("/slow-answer"), pics("/slow-body")}, widened(), stop.get_token());
+    const ImageMap images = ImageLoaderTestHook::load({pics("/slow-answer"), pics("/slow-body")},
+                                                      widened(), stop.get_token());
     const auto took = std::chrono::steady_clock::now() - started;
     stopper.join();
     EXPECT_TRUE(images.empty());

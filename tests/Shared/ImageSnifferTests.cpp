@@ -1,8 +1,8 @@
-#include "Shared/ImageSniffer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "Shared/ImageSniffer.hpp"
 
 namespace tolva {
 namespace {

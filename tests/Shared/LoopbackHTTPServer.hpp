@@ -26,7 +26,7 @@
 namespace tolva::testing {
 
 class LoopbackHTTPServer {
-public:
+  public:
     struct Response {
         int status = 200;
         // Extra "Name: value" lines; "{port}" in them becomes the server's port.
@@ -50,7 +50,8 @@ public:
         bool clientHungUpEarly = false;  // closed while the server was still holding or sending
     };
 
-    explicit LoopbackHTTPServer(std::map<std::string, Response> routes) : routes_(std::move(routes)) {
+    explicit LoopbackHTTPServer(std::map<std::string, Response> routes)
+        : routes_(std::move(routes)) {
         v4_ = listenOn(AF_INET, 0);
         if (v4_ < 0) return;
         sockaddr_in bound{};
@@ -99,7 +100,7 @@ public:
         return total;
     }
 
-private:
+  private:
     static int listenOn(int family, uint16_t port) {
         const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return -1;
@@ -204,8 +205,10 @@ private:
             std::lock_guard lock(mutex_);
             ++stats_[path].requests;
             auto found = routes_.find(path);
-            if (found != routes_.end()) response = found->second;
-            else response.status = 404;
+            if (found != routes_.end())
+                response = found->second;
+            else
+                response.status = 404;
         }
         if (response.delay.count() > 0 && !pause(response.delay)) return;
 

@@ -442,6 +442,17 @@ TEST_F(ImageLoaderRemote, EmbedsStatus200AnswersByTheirBytes) {
     EXPECT_EQ(server_->requests("/a.png"), 2);  // once directly, once at the end of the chain
 }
 
+TEST_F(ImageLoaderRemote, SendsFixedHeaders) {
+    ImageLoaderTestHook::load({pics("/a.png")}, widened());
+    EXPECT_EQ(server_->stats("/a.png").lastRequestHead,
+              "GET /a.png HTTP/1.1\r\n"
+              "Host: pics.example:" +
+                  port() +
+                  "\r\n"
+                  "User-Agent: Tolva-md\r\n"
+                  "Accept: image/*\r\n");
+}
+
 TEST_F(ImageLoaderRemote, CutsOffBodiesOverTheLimit) {
     const std::string declared = pics("/declared-too-long");
     const std::string streamed = pics("/streamed-too-long");

@@ -48,6 +48,7 @@ class LoopbackHTTPServer {
         int requests = 0;
         std::size_t bodyBytesSent = 0;
         bool clientHungUpEarly = false;  // closed while the server was still holding or sending
+        std::string lastRequestHead;     // request line and headers, as received
     };
 
     explicit LoopbackHTTPServer(std::map<std::string, Response> routes)
@@ -204,6 +205,7 @@ class LoopbackHTTPServer {
         {
             std::lock_guard lock(mutex_);
             ++stats_[path].requests;
+            stats_[path].lastRequestHead = request.substr(0, request.find("\r\n\r\n") + 2);
             auto found = routes_.find(path);
             if (found != routes_.end())
                 response = found->second;

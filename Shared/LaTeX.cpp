@@ -304,6 +304,8 @@ std::string LaTeX::Parser::arg() {
     ++chained_;
     Atom a = atom();
     --chained_;
+    // An argument that gave nothing (a stray "&", the depth cut) still fills its slot.
+    if (a.text.empty()) return std::string(kEmptyRow);
     return a.text + a.after;
 }
 

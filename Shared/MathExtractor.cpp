@@ -258,8 +258,13 @@ public:
             if (html_[i] == '\xEE') {
                 i = inText(i);
             } else if (html_.compare(i, 4, "<!--") == 0) {
-                const std::size_t end = html_.find("-->", i + 4);
-                i = end == std::string_view::npos ? html_.size() : end + 3;
+                // A comment opens no tag; a formula in it is written as in text.
+                const std::size_t close = html_.find("-->", i + 4);
+                const std::size_t end = close == std::string_view::npos ? html_.size() : close;
+                for (i = html_.find('\xEE', i + 4); i < end; i = html_.find('\xEE', i)) {
+                    i = inText(i);
+                }
+                i = close == std::string_view::npos ? html_.size() : close + 3;
             } else if (i + 1 < html_.size() &&
                        (isASCIILetter(html_[i + 1]) || html_[i + 1] == '/' ||
                         html_[i + 1] == '!' || html_[i + 1] == '?')) {

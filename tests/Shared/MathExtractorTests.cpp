@@ -164,6 +164,9 @@ TEST(MathExtractor, RestoresMathML) {
         {"wrong kind stays", "<p>\uE000B0\uE001</p>", {{false, "x"}}, "<p>\uE000B0\uE001</p>"},
         {"leading zero stays", "\uE000I00\uE001", {{false, "x"}}, "\uE000I00\uE001"},
         {"unclosed placeholder stays", "\uE000I0 x", {{false, "x"}}, "\uE000I0 x"},
+        {"comment opens no tag", "<!-- it's \uE000I0\uE001 -->\uE000I0\uE001", {{false, "x"}},
+         "<!-- it's <span class=\"math-inline\">" + inlineX + "</span> --><span class=\"math-inline\">" +
+             inlineX + "</span>"},
         {"less-than in text opens no tag", "1 < \uE000I0\uE001", {{false, "x"}},
          "1 < <span class=\"math-inline\">" + inlineX + "</span>"},
     };

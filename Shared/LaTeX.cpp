@@ -211,6 +211,34 @@ LaTeX::Atom LaTeX::Parser::atom() {
         --pos_;
         return {"<mrow>" + group() + "</mrow>"};
     }
+    // Every command starts with a backslash; the other tokens are single characters.
+    if (t[0] == '\\') return command(t);
+    // A cell end means something only to environments, which look for it first; anywhere else
+    // it is consumed silently.
+    if (t == "&") return {};
+    if (startsNumeric(t)) {
+        std::string number = t;
+        while (!atEnd()) {
+            const std::string& next = tokens_[pos_];
+            if (startsNumeric(next)) {
+                number += next;
+                ++pos_;
+            } else if (next == "." && pos_ + 1 < tokens_.size() && startsNumeric(tokens_[pos_ + 1])) {
+                number += next;
+                ++pos_;
+            } else {
+                break;
+            }
+        }
+        return {"<mn>" + escaped(number) + "</mn>"};
+    }
+    if (unicode::isLetter(firstCodePoint(t))) return {"<mi>" + escaped(t) + "</mi>"};
+    if (t == "-") return {"<mo>\u2212</mo>"};
+    if (t == "*") return {"<mo>\u2217</mo>"};
+    return {"<mo>" + escaped(t) + "</mo>"};
+}
+
+LaTeX::Atom LaTeX::Parser::command(const std::string& t) {
     if (t == "\\left") return {fenced()};
     if (isOneOf(t, {"\\frac", "\\dfrac", "\\tfrac"})) {
         std::string out = "<mfrac>";
@@ -235,9 +263,9 @@ LaTeX::Atom LaTeX::Parser::atom() {
         return {environment(name)};
     }
     if (t == "\\underline") return {"<munder>" + arg() + "<mo>_</mo></munder>"};
-    // Row, cell and fence ends mean something only to environments and fence bodies, which look
+    // Row and fence ends mean something only to environments and fence bodies, which look
     // for them first; anywhere else they are consumed silently.
-    if (isOneOf(t, {"\\\\", "\\end", "\\right", "&"})) return {};
+    if (isOneOf(t, {"\\\\", "\\end", "\\right"})) return {};
 
     if (auto v = variants().find(t); v != variants().end()) {
         const std::string raw = rawGroup();
@@ -264,35 +292,13 @@ LaTeX::Atom LaTeX::Parser::atom() {
     if (auto o = ops().find(t); o != ops().end()) {
         return {"<mo>" + escaped(o->second) + "</mo>"};
     }
-    if (t[0] == '\\') {
-        const std::string_view name = std::string_view(t).substr(1);
-        if (auto f = funcs().find(name); f != funcs().end()) {
-            Atom function{"<mi mathvariant=\"normal\">" + std::string(name) + "</mi>", f->second};
-            if (!f->second) function.after = "<mo>\u2061</mo>";
-            return function;
-        }
-        return {"<mi mathvariant=\"normal\">" + escaped(name) + "</mi>"};
+    const std::string_view name = std::string_view(t).substr(1);
+    if (auto f = funcs().find(name); f != funcs().end()) {
+        Atom function{"<mi mathvariant=\"normal\">" + std::string(name) + "</mi>", f->second};
+        if (!f->second) function.after = "<mo>\u2061</mo>";
+        return function;
     }
-    if (startsNumeric(t)) {
-        std::string number = t;
-        while (!atEnd()) {
-            const std::string& next = tokens_[pos_];
-            if (startsNumeric(next)) {
-                number += next;
-                ++pos_;
-            } else if (next == "." && pos_ + 1 < tokens_.size() && startsNumeric(tokens_[pos_ + 1])) {
-                number += next;
-                ++pos_;
-            } else {
-                break;
-            }
-        }
-        return {"<mn>" + escaped(number) + "</mn>"};
-    }
-    if (unicode::isLetter(firstCodePoint(t))) return {"<mi>" + escaped(t) + "</mi>"};
-    if (t == "-") return {"<mo>\u2212</mo>"};
-    if (t == "*") return {"<mo>\u2217</mo>"};
-    return {"<mo>" + escaped(t) + "</mo>"};
+    return {"<mi mathvariant=\"normal\">" + escaped(name) + "</mi>"};
 }
 
 std::string LaTeX::Parser::arg() {

@@ -43,6 +43,7 @@ struct LaTeX {
 
     private:
         const std::string* peek() const { return atEnd() ? nullptr : &tokens_[pos_]; }
+        Atom command(const std::string& token);  // an atom that begins with a backslash
         std::string fenced();
         std::string root();
 

@@ -120,8 +120,7 @@ std::string LaTeX::mathML(std::string_view tex, bool display) {
     unicode::Characters chars(text);
     std::size_t cut = 0;
     for (std::size_t n = 0; n < kMaxCharacters && cut < text.size(); ++n) cut = chars.next(cut);
-    const std::vector<std::string> tokens =
-        tokenizeText(std::u16string_view(text).substr(0, cut));
+    const std::vector<std::string> tokens = tokenizeText(std::u16string_view(text).substr(0, cut));
 
     Parser parser(tokens);
     std::string out = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"";
@@ -223,7 +222,8 @@ LaTeX::Atom LaTeX::Parser::atom() {
             if (startsNumeric(next)) {
                 number += next;
                 ++pos_;
-            } else if (next == "." && pos_ + 1 < tokens_.size() && startsNumeric(tokens_[pos_ + 1])) {
+            } else if (next == "." && pos_ + 1 < tokens_.size() &&
+                       startsNumeric(tokens_[pos_ + 1])) {
                 number += next;
                 ++pos_;
             } else {

@@ -27,7 +27,7 @@ struct LaTeX {
 
     // Recursive-descent parser over the tokens of one formula; writes MathML text directly.
     class Parser {
-    public:
+      public:
         explicit Parser(const std::vector<std::string>& tokens) : tokens_(tokens) {}
 
         bool atEnd() const { return pos_ >= tokens_.size(); }
@@ -41,7 +41,7 @@ struct LaTeX {
         std::string delim();                             // one fence after \left or \right
         std::string environment(std::string_view name);  // the body of \begin{name} ... \end
 
-    private:
+      private:
         const std::string* peek() const { return atEnd() ? nullptr : &tokens_[pos_]; }
         Atom command(const std::string& token);  // an atom that begins with a backslash
         std::string fenced();
@@ -67,14 +67,14 @@ struct LaTeX {
         std::string_view symbol;
         bool limits;
     };
-    static const Table& greek();        // command -> identifier character
-    static const Table& ops();          // command -> operator character (also the fence table)
+    static const Table& greek();  // command -> identifier character
+    static const Table& ops();    // command -> operator character (also the fence table)
     static const std::unordered_map<std::string_view, BigOperator>& bigOps();
     static const std::unordered_map<std::string_view, bool>& funcs();  // name -> limits
-    static const Table& spaces();       // command -> mspace width
-    static const Table& accents();      // command -> accent character
-    static const Table& variants();     // command -> mathvariant value
-    static const Table& blackboard();   // letter -> double-struck character
+    static const Table& spaces();                                      // command -> mspace width
+    static const Table& accents();     // command -> accent character
+    static const Table& variants();    // command -> mathvariant value
+    static const Table& blackboard();  // letter -> double-struck character
 };
 
 }  // namespace tolva

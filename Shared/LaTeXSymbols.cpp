@@ -5,21 +5,21 @@ namespace tolva {
 
 const LaTeX::Table& LaTeX::greek() {
     static const Table table = {
-        {"\\alpha", "\u03B1"},   {"\\beta", "\u03B2"},       {"\\gamma", "\u03B3"},
-        {"\\delta", "\u03B4"},   {"\\epsilon", "\u03F5"},    {"\\varepsilon", "\u03B5"},
-        {"\\zeta", "\u03B6"},    {"\\eta", "\u03B7"},        {"\\theta", "\u03B8"},
-        {"\\vartheta", "\u03D1"}, {"\\iota", "\u03B9"},      {"\\kappa", "\u03BA"},
-        {"\\lambda", "\u03BB"},  {"\\mu", "\u03BC"},         {"\\nu", "\u03BD"},
-        {"\\xi", "\u03BE"},      {"\\pi", "\u03C0"},         {"\\varpi", "\u03D6"},
-        {"\\rho", "\u03C1"},     {"\\varrho", "\u03F1"},     {"\\sigma", "\u03C3"},
-        {"\\varsigma", "\u03C2"}, {"\\tau", "\u03C4"},       {"\\upsilon", "\u03C5"},
-        {"\\phi", "\u03D5"},     {"\\varphi", "\u03C6"},     {"\\chi", "\u03C7"},
-        {"\\psi", "\u03C8"},     {"\\omega", "\u03C9"},      {"\\Gamma", "\u0393"},
-        {"\\Delta", "\u0394"},   {"\\Theta", "\u0398"},      {"\\Lambda", "\u039B"},
-        {"\\Xi", "\u039E"},      {"\\Pi", "\u03A0"},         {"\\Sigma", "\u03A3"},
-        {"\\Upsilon", "\u03A5"}, {"\\Phi", "\u03A6"},        {"\\Psi", "\u03A8"},
-        {"\\Omega", "\u03A9"},   {"\\ell", "\u2113"},        {"\\hbar", "\u210F"},
-        {"\\aleph", "\u2135"},   {"\\Re", "\u211C"},         {"\\Im", "\u2111"},
+        {"\\alpha", "\u03B1"},    {"\\beta", "\u03B2"},       {"\\gamma", "\u03B3"},
+        {"\\delta", "\u03B4"},    {"\\epsilon", "\u03F5"},    {"\\varepsilon", "\u03B5"},
+        {"\\zeta", "\u03B6"},     {"\\eta", "\u03B7"},        {"\\theta", "\u03B8"},
+        {"\\vartheta", "\u03D1"}, {"\\iota", "\u03B9"},       {"\\kappa", "\u03BA"},
+        {"\\lambda", "\u03BB"},   {"\\mu", "\u03BC"},         {"\\nu", "\u03BD"},
+        {"\\xi", "\u03BE"},       {"\\pi", "\u03C0"},         {"\\varpi", "\u03D6"},
+        {"\\rho", "\u03C1"},      {"\\varrho", "\u03F1"},     {"\\sigma", "\u03C3"},
+        {"\\varsigma", "\u03C2"}, {"\\tau", "\u03C4"},        {"\\upsilon", "\u03C5"},
+        {"\\phi", "\u03D5"},      {"\\varphi", "\u03C6"},     {"\\chi", "\u03C7"},
+        {"\\psi", "\u03C8"},      {"\\omega", "\u03C9"},      {"\\Gamma", "\u0393"},
+        {"\\Delta", "\u0394"},    {"\\Theta", "\u0398"},      {"\\Lambda", "\u039B"},
+        {"\\Xi", "\u039E"},       {"\\Pi", "\u03A0"},         {"\\Sigma", "\u03A3"},
+        {"\\Upsilon", "\u03A5"},  {"\\Phi", "\u03A6"},        {"\\Psi", "\u03A8"},
+        {"\\Omega", "\u03A9"},    {"\\ell", "\u2113"},        {"\\hbar", "\u210F"},
+        {"\\aleph", "\u2135"},    {"\\Re", "\u211C"},         {"\\Im", "\u2111"},
         {"\\emptyset", "\u2205"}, {"\\varnothing", "\u2205"},
     };
     return table;
@@ -138,21 +138,20 @@ const std::unordered_map<std::string_view, LaTeX::BigOperator>& LaTeX::bigOps() 
 
 const std::unordered_map<std::string_view, bool>& LaTeX::funcs() {
     static const std::unordered_map<std::string_view, bool> table = {
-        {"sin", false},   {"cos", false},    {"tan", false},    {"cot", false},
-        {"sec", false},   {"csc", false},    {"arcsin", false}, {"arccos", false},
-        {"arctan", false}, {"sinh", false},  {"cosh", false},   {"tanh", false},
-        {"log", false},   {"ln", false},     {"lg", false},     {"exp", false},
-        {"dim", false},   {"ker", false},    {"deg", false},    {"arg", false},
-        {"hom", false},   {"Pr", true},      {"det", true},     {"gcd", true},
-        {"lim", true},    {"max", true},     {"min", true},     {"sup", true},
-        {"inf", true},    {"limsup", true},  {"liminf", true},
+        {"sin", false},   {"cos", false},    {"tan", false},    {"cot", false},    {"sec", false},
+        {"csc", false},   {"arcsin", false}, {"arccos", false}, {"arctan", false}, {"sinh", false},
+        {"cosh", false},  {"tanh", false},   {"log", false},    {"ln", false},     {"lg", false},
+        {"exp", false},   {"dim", false},    {"ker", false},    {"deg", false},    {"arg", false},
+        {"hom", false},   {"Pr", true},      {"det", true},     {"gcd", true},     {"lim", true},
+        {"max", true},    {"min", true},     {"sup", true},     {"inf", true},     {"limsup", true},
+        {"liminf", true},
     };
     return table;
 }
 
 const LaTeX::Table& LaTeX::spaces() {
     static const Table table = {
-        {"\\,", "0.17em"}, {"\\:", "0.22em"},   {"\\;", "0.28em"},    {"\\ ", "0.28em"},
+        {"\\,", "0.17em"}, {"\\:", "0.22em"},  {"\\;", "0.28em"},  {"\\ ", "0.28em"},
         {"\\quad", "1em"}, {"\\qquad", "2em"}, {"\\!", "-0.17em"},
     };
     return table;
@@ -160,9 +159,9 @@ const LaTeX::Table& LaTeX::spaces() {
 
 const LaTeX::Table& LaTeX::accents() {
     static const Table table = {
-        {"\\hat", "^"},          {"\\widehat", "^"},          {"\\bar", "\u203E"},
-        {"\\overline", "\u203E"}, {"\\vec", "\u2192"},        {"\\overrightarrow", "\u2192"},
-        {"\\dot", "\u02D9"},     {"\\ddot", "\u00A8"},        {"\\tilde", "~"},
+        {"\\hat", "^"},           {"\\widehat", "^"},   {"\\bar", "\u203E"},
+        {"\\overline", "\u203E"}, {"\\vec", "\u2192"},  {"\\overrightarrow", "\u2192"},
+        {"\\dot", "\u02D9"},      {"\\ddot", "\u00A8"}, {"\\tilde", "~"},
         {"\\widetilde", "~"},
     };
     return table;
@@ -170,10 +169,10 @@ const LaTeX::Table& LaTeX::accents() {
 
 const LaTeX::Table& LaTeX::variants() {
     static const Table table = {
-        {"\\mathrm", "normal"},       {"\\operatorname", "normal"}, {"\\mathit", "italic"},
-        {"\\mathbf", "bold"},         {"\\boldsymbol", "bold"},     {"\\bm", "bold"},
-        {"\\mathsf", "sans-serif"},   {"\\mathtt", "monospace"},    {"\\mathcal", "script"},
-        {"\\mathscr", "script"},      {"\\mathfrak", "fraktur"},    {"\\mathbb", "double-struck"},
+        {"\\mathrm", "normal"},     {"\\operatorname", "normal"}, {"\\mathit", "italic"},
+        {"\\mathbf", "bold"},       {"\\boldsymbol", "bold"},     {"\\bm", "bold"},
+        {"\\mathsf", "sans-serif"}, {"\\mathtt", "monospace"},    {"\\mathcal", "script"},
+        {"\\mathscr", "script"},    {"\\mathfrak", "fraktur"},    {"\\mathbb", "double-struck"},
     };
     return table;
 }

@@ -27,7 +27,7 @@ constexpr std::string_view kClose = "\xEE\x80\x81";  // U+E001
 // The text as an array of user-perceived characters (a CR LF pair is one character, and not a
 // line feed), with the few tests the scan needs.
 class CharacterArray {
-public:
+  public:
     explicit CharacterArray(std::u16string_view text) : text_(text) {
         unicode::Characters walker(text);
         starts_.reserve(text.size() + 1);
@@ -47,7 +47,7 @@ public:
         return text_.substr(starts_[from], starts_[to] - starts_[from]);
     }
 
-private:
+  private:
     std::u16string_view text_;
     std::vector<uint32_t> starts_;
 };
@@ -56,7 +56,7 @@ private:
 // the first run of exactly n backticks at or after a position is a binary search, and a text
 // full of unclosed runs stays linear.
 class BacktickRuns {
-public:
+  public:
     explicit BacktickRuns(const CharacterArray& chars) {
         for (std::size_t k = 0; k < chars.size();) {
             if (!chars.is(k, u'`')) {
@@ -78,12 +78,12 @@ public:
         return *it;
     }
 
-private:
+  private:
     std::map<std::size_t, std::vector<std::size_t>> byLength_;
 };
 
 class Scanner {
-public:
+  public:
     explicit Scanner(std::u16string_view text) : chars_(text) {}
 
     MathExtractor::Extraction run() {
@@ -117,7 +117,7 @@ public:
         return std::move(result_);
     }
 
-private:
+  private:
     // A fence at a line start: at most three spaces, then three backticks or three tildes. The
     // block runs through the first later line that, trimmed of spaces and tabs, begins with the
     // same three characters, or to the end of the text. Returns where walking resumes.
@@ -244,7 +244,7 @@ bool isASCIILetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 // structure: inside a tag (an attribute value, say) markup cannot stand, so a formula is written
 // there as its escaped source with its dollar signs; everywhere else as MathML.
 class Restorer {
-public:
+  public:
     Restorer(std::string_view html, const std::vector<MathExtractor::Formula>& formulas)
         : html_(html), formulas_(formulas) {
         out_.reserve(html.size() + html.size() / 4);
@@ -266,8 +266,8 @@ public:
                 }
                 i = close == std::string_view::npos ? html_.size() : close + 3;
             } else if (i + 1 < html_.size() &&
-                       (isASCIILetter(html_[i + 1]) || html_[i + 1] == '/' ||
-                        html_[i + 1] == '!' || html_[i + 1] == '?')) {
+                       (isASCIILetter(html_[i + 1]) || html_[i + 1] == '/' || html_[i + 1] == '!' ||
+                        html_[i + 1] == '?')) {
                 i = inTag(i + 1);
             } else {
                 ++i;
@@ -277,7 +277,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     const MathExtractor::Formula* formula(const Placeholder& p) const {
         if (p.index >= formulas_.size() || formulas_[p.index].display != p.display) return nullptr;
         return &formulas_[p.index];

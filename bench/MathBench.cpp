@@ -33,8 +33,9 @@ void longestFormula(benchmark::State& state) {
 BENCHMARK(longestFormula);
 
 void extractDocument(benchmark::State& state) {
-    const std::string text = repeat(
-        "Some prose with $x^2$ and `code $y$` and a price of $5.\n\n$$\\int_0^1 f$$\n\n", 400) +
+    const std::string text =
+        repeat("Some prose with $x^2$ and `code $y$` and a price of $5.\n\n$$\\int_0^1 f$$\n\n",
+               400) +
         repeat("plain text line without any math at all, just words.\n", 20000);
     for (auto _ : state) benchmark::DoNotOptimize(tolva::MathExtractor::extract(text));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

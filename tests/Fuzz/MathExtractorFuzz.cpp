@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Every placeholder that extract wrote is replaced.
     for (std::size_t i = 0; i < e.formulas.size(); ++i) {
         const std::string mark = tolva::MathExtractor::placeholder(e.formulas[i].display, i);
-        if (text.find(mark) == std::string_view::npos &&
-            restored.find(mark) != std::string::npos) {
+        if (text.find(mark) == std::string_view::npos && restored.find(mark) != std::string::npos) {
             std::abort();
         }
     }

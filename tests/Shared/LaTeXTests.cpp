@@ -15,8 +15,10 @@ using tolva::LaTeX;
 
 namespace {
 
-const std::string kInline = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"inline\"><mrow>";
-const std::string kBlock = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\"><mrow>";
+const std::string kInline =
+    "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"inline\"><mrow>";
+const std::string kBlock =
+    "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\"><mrow>";
 const std::string kEnd = "</mrow></math>";
 
 // The body of an inline formula's `math` element, or the whole element when it has another form.
@@ -114,17 +116,23 @@ TEST(LaTeX, ScriptsAndPrimes) {
 TEST(LaTeX, CommandsAndAtoms) {
     const Case cases[] = {
         {"fraction of two digits", "\\frac12", "<mfrac><mn>12</mn><mrow></mrow></mfrac>"},
-        {"fraction", "\\dfrac{a}{b}", "<mfrac><mrow><mi>a</mi></mrow><mrow><mi>b</mi></mrow></mfrac>"},
+        {"fraction", "\\dfrac{a}{b}",
+         "<mfrac><mrow><mi>a</mi></mrow><mrow><mi>b</mi></mrow></mfrac>"},
         {"fraction of braceless atoms", "\\tfrac a b", "<mfrac><mi>a</mi><mi>b</mi></mfrac>"},
         {"binomial", "\\binom nk",
-         "<mrow><mo>(</mo><mfrac linethickness=\"0\"><mi>n</mi><mi>k</mi></mfrac><mo>)</mo></mrow>"},
+         "<mrow><mo>(</mo><mfrac "
+         "linethickness=\"0\"><mi>n</mi><mi>k</mi></mfrac><mo>)</mo></mrow>"},
         {"square root", "\\sqrt{x}", "<msqrt><mrow><mi>x</mi></mrow></msqrt>"},
-        {"n-th root", "\\sqrt[3]{x}", "<mroot><mrow><mi>x</mi></mrow><mrow><mn>3</mn></mrow></mroot>"},
-        {"root index without ]", "\\sqrt[n x", "<mroot><mrow></mrow><mrow><mi>n</mi><mi>x</mi></mrow></mroot>"},
-        {"function applies", "\\sin x", "<mi mathvariant=\"normal\">sin</mi><mo>\u2061</mo><mi>x</mi>"},
+        {"n-th root", "\\sqrt[3]{x}",
+         "<mroot><mrow><mi>x</mi></mrow><mrow><mn>3</mn></mrow></mroot>"},
+        {"root index without ]", "\\sqrt[n x",
+         "<mroot><mrow></mrow><mrow><mi>n</mi><mi>x</mi></mrow></mroot>"},
+        {"function applies", "\\sin x",
+         "<mi mathvariant=\"normal\">sin</mi><mo>\u2061</mo><mi>x</mi>"},
         {"script on a function goes on its name", "\\sin^2 x",
          "<msup><mi mathvariant=\"normal\">sin</mi><mn>2</mn></msup><mo>\u2061</mo><mi>x</mi>"},
-        {"function with limits has no application", "\\det A", "<mi mathvariant=\"normal\">det</mi><mi>A</mi>"},
+        {"function with limits has no application", "\\det A",
+         "<mi mathvariant=\"normal\">det</mi><mi>A</mi>"},
         {"unknown command upright", "\\foo", "<mi mathvariant=\"normal\">foo</mi>"},
         {"unknown control symbol", "\\@", "<mi mathvariant=\"normal\">@</mi>"},
         {"blackboard R", "\\mathbb{R}", "<mi>\u211D</mi>"},
@@ -146,7 +154,8 @@ TEST(LaTeX, CommandsAndAtoms) {
         {"point then letter", "2.x", "<mn>2</mn><mo>.</mo><mi>x</mi>"},
         {"space ends a number", "1 2", "<mn>1</mn><mn>2</mn>"},
         {"greek", "\\alpha\\Omega\\varnothing", "<mi>\u03B1</mi><mi>\u03A9</mi><mi>\u2205</mi>"},
-        {"operators", "a\\leq b\\neq c", "<mi>a</mi><mo>\u2264</mo><mi>b</mi><mo>\u2260</mo><mi>c</mi>"},
+        {"operators", "a\\leq b\\neq c",
+         "<mi>a</mi><mo>\u2264</mo><mi>b</mi><mo>\u2260</mo><mi>c</mi>"},
         {"escaped ampersand", "\\&", "<mo>&amp;</mo>"},
         {"escaped braces", "\\{x\\}", "<mo>{</mo><mi>x</mi><mo>}</mo>"},
         {"spaces", "a\\,b\\quad c\\!",
@@ -172,12 +181,14 @@ TEST(LaTeX, CommandsAndAtoms) {
 TEST(LaTeX, Fences) {
     const Case cases[] = {
         {"left without right", "\\left( x", "<mrow><mo fence=\"true\">(</mo><mi>x</mi></mrow>"},
-        {"right with a dot", "\\left( x \\right.", "<mrow><mo fence=\"true\">(</mo><mi>x</mi></mrow>"},
+        {"right with a dot", "\\left( x \\right.",
+         "<mrow><mo fence=\"true\">(</mo><mi>x</mi></mrow>"},
         {"both fences", "\\left[x\\right]",
          "<mrow><mo fence=\"true\">[</mo><mi>x</mi><mo fence=\"true\">]</mo></mrow>"},
         {"table fences", "\\left\\langle x\\right\\|",
          "<mrow><mo fence=\"true\">\u27E8</mo><mi>x</mi><mo fence=\"true\">\u2016</mo></mrow>"},
-        {"dot opens nothing", "\\left. x\\right|", "<mrow><mi>x</mi><mo fence=\"true\">|</mo></mrow>"},
+        {"dot opens nothing", "\\left. x\\right|",
+         "<mrow><mi>x</mi><mo fence=\"true\">|</mo></mrow>"},
         {"unknown command fence", "\\left\\foo x\\right)",
          "<mrow><mi>x</mi><mo fence=\"true\">)</mo></mrow>"},
         {"fence characters escaped", "\\left\\& x\\right<",
@@ -191,15 +202,16 @@ TEST(LaTeX, Fences) {
 }
 
 TEST(LaTeX, Environments) {
-    const std::string table = "<mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">";
+    const std::string table =
+        "<mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">";
     const Case cases[] = {
         {"pmatrix two by two, final row end adds no row",
          "\\begin{pmatrix}a&b\\\\c&d\\\\\\end{pmatrix}",
-         "<mrow><mo>(</mo><mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
+         "<mrow><mo>(</mo><mtable columnalign=\"center\" columnspacing=\"1em\" "
+         "rowspacing=\"0.4em\">"
          "<mtr><mtd><mi>a</mi></mtd><mtd><mi>b</mi></mtd></mtr>"
          "<mtr><mtd><mi>c</mi></mtd><mtd><mi>d</mi></mtd></mtr></mtable><mo>)</mo></mrow>"},
-        {"alignedat drops its count",
-         "\\begin{alignedat}{2}x&=1\\\\y&=2\\end{alignedat}",
+        {"alignedat drops its count", "\\begin{alignedat}{2}x&=1\\\\y&=2\\end{alignedat}",
          "<mtable columnalign=\"right left\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
          "<mtr><mtd><mi>x</mi></mtd><mtd><mo>=</mo><mn>1</mn></mtd></mtr>"
          "<mtr><mtd><mi>y</mi></mtd><mtd><mo>=</mo><mn>2</mn></mtd></mtr></mtable>"},
@@ -211,13 +223,15 @@ TEST(LaTeX, Environments) {
          "<mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
          "<mtr><mtd><mi>a</mi></mtd></mtr></mtable>"},
         {"vmatrix", "\\begin{vmatrix}a\\end{vmatrix}",
-         "<mrow><mo>|</mo><mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
+         "<mrow><mo>|</mo><mtable columnalign=\"center\" columnspacing=\"1em\" "
+         "rowspacing=\"0.4em\">"
          "<mtr><mtd><mi>a</mi></mtd></mtr></mtable><mo>|</mo></mrow>"},
         {"Vmatrix", "\\begin{Vmatrix}a\\end{Vmatrix}",
          "<mrow><mo>\u2016</mo><mtable columnalign=\"center\" columnspacing=\"1em\" "
          "rowspacing=\"0.4em\"><mtr><mtd><mi>a</mi></mtd></mtr></mtable><mo>\u2016</mo></mrow>"},
         {"Bmatrix", "\\begin{Bmatrix}a\\end{Bmatrix}",
-         "<mrow><mo>{</mo><mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
+         "<mrow><mo>{</mo><mtable columnalign=\"center\" columnspacing=\"1em\" "
+         "rowspacing=\"0.4em\">"
          "<mtr><mtd><mi>a</mi></mtd></mtr></mtable><mo>}</mo></mrow>"},
         {"aligned", "\\begin{aligned}a\\end{aligned}",
          "<mtable columnalign=\"right left\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
@@ -226,7 +240,8 @@ TEST(LaTeX, Environments) {
          "<mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
          "<mtr><mtd></mtd></mtr><mtr><mtd></mtd></mtr><mtr><mtd><mi>a</mi></mtd></mtr></mtable>"},
         {"missing end runs to the end", "\\begin{bmatrix}a&b",
-         "<mrow><mo>[</mo><mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
+         "<mrow><mo>[</mo><mtable columnalign=\"center\" columnspacing=\"1em\" "
+         "rowspacing=\"0.4em\">"
          "<mtr><mtd><mi>a</mi></mtd><mtd><mi>b</mi></mtd></mtr></mtable><mo>]</mo></mrow>"},
         {"unknown name, end name not compared", "\\begin{foo}a\\end{bar}b",
          "<mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
@@ -347,14 +362,79 @@ namespace {
 
 TEST(LaTeX, EveryOutputIsWellFormedMathML) {
     const std::vector<std::string> pieces = {
-        "{", "}", "{", "}", "&", "<", ">", "\"", "'", "\\end", "\\end{pmatrix}", "\\begin{",
-        "\\begin{pmatrix}", "\\begin{cases}", "\\begin{array}", "\\\\", "\\left", "\\left(",
-        "\\left\\&", "\\left<", "\\right", "\\right.", "\\right\\}", "\\frac", "\\sqrt", "\\sqrt[",
-        "]", "[", "^", "_", "\\text{", "\\text", "\\mathbb{", "\\mathbb", "\\hat", "\\binom",
-        "\\underline", "\\sin", "\\lim", "\\sum", "\\foo", "\\&", "\\<", "\\", " ", "x", "12",
-        ".", "-", "*", "\\alpha", "\\,", "\\ ", "&amp;", "&#", "]]>", "<!--", "\xC3\xA9",
-        "e\xCC\x81", "\xF0\x9F\x98\x80", "\xFF", "\xC3", "\xED\xA0\x80", "\x01", "\x0B", "\\\x0C",
-        "\x1F", "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\\\xEF\xBF\xBE", "\xE2\x80\xA8", "\r\n", "\t",
+        "{",
+        "}",
+        "{",
+        "}",
+        "&",
+        "<",
+        ">",
+        "\"",
+        "'",
+        "\\end",
+        "\\end{pmatrix}",
+        "\\begin{",
+        "\\begin{pmatrix}",
+        "\\begin{cases}",
+        "\\begin{array}",
+        "\\\\",
+        "\\left",
+        "\\left(",
+        "\\left\\&",
+        "\\left<",
+        "\\right",
+        "\\right.",
+        "\\right\\}",
+        "\\frac",
+        "\\sqrt",
+        "\\sqrt[",
+        "]",
+        "[",
+        "^",
+        "_",
+        "\\text{",
+        "\\text",
+        "\\mathbb{",
+        "\\mathbb",
+        "\\hat",
+        "\\binom",
+        "\\underline",
+        "\\sin",
+        "\\lim",
+        "\\sum",
+        "\\foo",
+        "\\&",
+        "\\<",
+        "\\",
+        " ",
+        "x",
+        "12",
+        ".",
+        "-",
+        "*",
+        "\\alpha",
+        "\\,",
+        "\\ ",
+        "&amp;",
+        "&#",
+        "]]>",
+        "<!--",
+        "\xC3\xA9",
+        "e\xCC\x81",
+        "\xF0\x9F\x98\x80",
+        "\xFF",
+        "\xC3",
+        "\xED\xA0\x80",
+        "\x01",
+        "\x0B",
+        "\\\x0C",
+        "\x1F",
+        "\xEF\xBF\xBE",
+        "\xEF\xBF\xBF",
+        "\\\xEF\xBF\xBE",
+        "\xE2\x80\xA8",
+        "\r\n",
+        "\t",
         std::string(1, '\0'),
     };
     std::mt19937 random(20261218);

@@ -45,7 +45,9 @@ TEST(MathExtractor, WhatIsMath) {
     const Case cases[] = {
         {"inline", "a $x^2$ b", "a \uE000I0\uE001 b", {{false, "x^2"}}},
         {"display splits the paragraph", "a $$x$$ b", "a \n\n\uE000B0\uE001\n\n b", {{true, "x"}}},
-        {"two in order", "$a$ and $$b$$", "\uE000I0\uE001 and \n\n\uE000B1\uE001\n\n",
+        {"two in order",
+         "$a$ and $$b$$",
+         "\uE000I0\uE001 and \n\n\uE000B1\uE001\n\n",
          {{false, "a"}, {true, "b"}}},
         {"escaped dollar", "\\$x$", "\\$x$", {}},
         {"two prices", "costs $5 or $6 today", "costs $5 or $6 today", {}},
@@ -61,7 +63,9 @@ TEST(MathExtractor, WhatIsMath) {
         {"empty inline", "$$ x", "$$ x", {}},
         {"lone dollar at the end", "x $", "x $", {}},
         {"display over lines", "$$a\n\nb$$", "\n\n\uE000B0\uE001\n\n", {{true, "a\n\nb"}}},
-        {"display closed after a backslash", "$$a\\$$b", "\n\n\uE000B0\uE001\n\nb",
+        {"display closed after a backslash",
+         "$$a\\$$b",
+         "\n\n\uE000B0\uE001\n\nb",
          {{true, "a\\"}}},
         {"four dollars give an empty display", "$$$$", "\n\n\uE000B0\uE001\n\n", {{true, ""}}},
         {"two dollars stay", "$$", "$$", {}},
@@ -117,7 +121,8 @@ TEST(MathExtractor, Limits) {
     EXPECT_EQ(MathExtractor::extract("$" + repeat("e\xCC\x81", 498) + "$").formulas.size(), 1u);
     // A display formula's closing pair begins at most 4999 characters after the first dollar.
     EXPECT_EQ(MathExtractor::extract("$$" + repeat("a", 4997) + "$$").formulas.size(), 1u);
-    const MathExtractor::Extraction longer = MathExtractor::extract("$$" + repeat("a", 4998) + "$$");
+    const MathExtractor::Extraction longer =
+        MathExtractor::extract("$$" + repeat("a", 4998) + "$$");
     EXPECT_EQ(longer.formulas.size(), 0u);
 
     // The 501st formula and every later one stay text with their dollar signs.
@@ -140,34 +145,54 @@ TEST(MathExtractor, RestoresMathML) {
         std::string expected;
     };
     const Case cases[] = {
-        {"inline in a paragraph", "<p>a \uE000I0\uE001 b</p>\n", {{false, "x"}},
+        {"inline in a paragraph",
+         "<p>a \uE000I0\uE001 b</p>\n",
+         {{false, "x"}},
          "<p>a <span class=\"math-inline\">" + inlineX + "</span> b</p>\n"},
-        {"display paragraph becomes the block", "<p>a</p>\n<p>\uE000B0\uE001</p>\n",
-         {{true, "x"}}, "<p>a</p>\n<div class=\"math\">" + blockX + "</div>\n"},
-        {"display in a table cell", "<td>\uE000B0\uE001</td>", {{true, "x"}},
+        {"display paragraph becomes the block",
+         "<p>a</p>\n<p>\uE000B0\uE001</p>\n",
+         {{true, "x"}},
+         "<p>a</p>\n<div class=\"math\">" + blockX + "</div>\n"},
+        {"display in a table cell",
+         "<td>\uE000B0\uE001</td>",
+         {{true, "x"}},
          "<td><div class=\"math\">" + blockX + "</div></td>"},
-        {"display sharing its paragraph", "<p>\uE000B0\uE001 a</p>", {{true, "x"}},
+        {"display sharing its paragraph",
+         "<p>\uE000B0\uE001 a</p>",
+         {{true, "x"}},
          "<p><div class=\"math\">" + blockX + "</div> a</p>"},
-        {"image alt text", "<p><img src=\"data:image/png;base64,AA==\" alt=\"Plot of \uE000I0\uE001\"></p>",
+        {"image alt text",
+         "<p><img src=\"data:image/png;base64,AA==\" alt=\"Plot of \uE000I0\uE001\"></p>",
          {{false, "f(x)<1"}},
          "<p><img src=\"data:image/png;base64,AA==\" alt=\"Plot of $f(x)&lt;1$\"></p>"},
-        {"link destination", "<a href=\"\uE000I0\uE001.html\">t \uE000I0\uE001</a>",
+        {"link destination",
+         "<a href=\"\uE000I0\uE001.html\">t \uE000I0\uE001</a>",
          {{false, "x"}},
          "<a href=\"$x$.html\">t <span class=\"math-inline\">" + inlineX + "</span></a>"},
-        {"display in an attribute", "<span title=\"\uE000B0\uE001\">", {{true, "a&b"}},
+        {"display in an attribute",
+         "<span title=\"\uE000B0\uE001\">",
+         {{true, "a&b"}},
          "<span title=\"$$a&amp;b$$\">"},
-        {"single-quoted value", "<b title='\uE000I0\uE001'>", {{false, "'"}},
+        {"single-quoted value",
+         "<b title='\uE000I0\uE001'>",
+         {{false, "'"}},
          "<b title='$&#39;$'>"},
-        {"greater-than inside a quoted value", "<b title=\"a>b \uE000I0\uE001\">\uE000I0\uE001",
-         {{false, "x"}}, "<b title=\"a>b $x$\"><span class=\"math-inline\">" + inlineX + "</span>"},
+        {"greater-than inside a quoted value",
+         "<b title=\"a>b \uE000I0\uE001\">\uE000I0\uE001",
+         {{false, "x"}},
+         "<b title=\"a>b $x$\"><span class=\"math-inline\">" + inlineX + "</span>"},
         {"unknown index stays", "<p>\uE000I1\uE001</p>", {{false, "x"}}, "<p>\uE000I1\uE001</p>"},
         {"wrong kind stays", "<p>\uE000B0\uE001</p>", {{false, "x"}}, "<p>\uE000B0\uE001</p>"},
         {"leading zero stays", "\uE000I00\uE001", {{false, "x"}}, "\uE000I00\uE001"},
         {"unclosed placeholder stays", "\uE000I0 x", {{false, "x"}}, "\uE000I0 x"},
-        {"comment opens no tag", "<!-- it's \uE000I0\uE001 -->\uE000I0\uE001", {{false, "x"}},
-         "<!-- it's <span class=\"math-inline\">" + inlineX + "</span> --><span class=\"math-inline\">" +
-             inlineX + "</span>"},
-        {"less-than in text opens no tag", "1 < \uE000I0\uE001", {{false, "x"}},
+        {"comment opens no tag",
+         "<!-- it's \uE000I0\uE001 -->\uE000I0\uE001",
+         {{false, "x"}},
+         "<!-- it's <span class=\"math-inline\">" + inlineX +
+             "</span> --><span class=\"math-inline\">" + inlineX + "</span>"},
+        {"less-than in text opens no tag",
+         "1 < \uE000I0\uE001",
+         {{false, "x"}},
          "1 < <span class=\"math-inline\">" + inlineX + "</span>"},
     };
     for (const Case& c : cases) {

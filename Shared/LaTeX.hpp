@@ -58,7 +58,8 @@ struct LaTeX {
     // user-perceived characters. A backslash at the very end is dropped.
     static std::vector<std::string> tokenize(std::string_view tex);
 
-    // The `math` element of a formula (UTF-8 in and out); display gives display="block".
+    // The `math` element of a formula (UTF-8 in and out); display gives display="block". Reads
+    // at most the first 4000 user-perceived characters of the source.
     static std::string mathML(std::string_view tex, bool display);
 
     // Symbol tables, built once on first use.

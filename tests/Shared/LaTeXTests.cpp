@@ -467,3 +467,42 @@ TEST(LaTeX, EveryOutputIsWellFormedMathML) {
         EXPECT_TRUE(isMathMLDocument(LaTeX::mathML(tex, true)));
     }
 }
+
+TEST(LaTeX, SymbolTables) {
+    EXPECT_EQ(LaTeX::greek().size(), 47u);
+    EXPECT_EQ(LaTeX::ops().size(), 92u);
+    EXPECT_EQ(LaTeX::bigOps().size(), 13u);
+    EXPECT_EQ(LaTeX::funcs().size(), 31u);
+    EXPECT_EQ(LaTeX::spaces().size(), 7u);
+    EXPECT_EQ(LaTeX::accents().size(), 10u);
+    EXPECT_EQ(LaTeX::variants().size(), 12u);
+    EXPECT_EQ(LaTeX::blackboard().size(), 7u);
+    const Case cases[] = {
+        {"epsilon is the lunate form", "\\epsilon\\varepsilon", "<mi>\u03F5</mi><mi>\u03B5</mi>"},
+        {"phi", "\\phi\\varphi", "<mi>\u03D5</mi><mi>\u03C6</mi>"},
+        {"vertical bars", "\\vert\\Vert\\|\\mid",
+         "<mo>|</mo><mo>\u2016</mo><mo>\u2016</mo><mo>\u2223</mo>"},
+        {"implies", "\\implies\\iff", "<mo>\u27F9</mo><mo>\u27FA</mo>"},
+        {"big wedge has limits", "\\bigwedge_a", "<munder><mo>\u22C0</mo><mi>a</mi></munder>"},
+        {"contour integral does not", "\\oint_a", "<msub><mo>\u222E</mo><mi>a</mi></msub>"},
+        {"liminf has limits", "\\liminf_n",
+         "<munder><mi mathvariant=\"normal\">liminf</mi><mi>n</mi></munder>"},
+        {"hom applies", "\\hom", "<mi mathvariant=\"normal\">hom</mi><mo>\u2061</mo>"},
+        {"fraktur", "\\mathfrak g", "<mi mathvariant=\"fraktur\">g</mi>"},
+        {"blackboard H", "\\mathbb{H}", "<mi>\u210D</mi>"},
+        {"tilde accent", "\\widetilde x", "<mover accent=\"true\"><mi>x</mi><mo>~</mo></mover>"},
+    };
+    expectBodies(std::begin(cases), std::end(cases));
+    // Every table entry converts to well-formed MathML.
+    std::vector<std::string> commands;
+    for (const auto* table : {&LaTeX::greek(), &LaTeX::ops(), &LaTeX::spaces(), &LaTeX::accents(),
+                              &LaTeX::variants()}) {
+        for (const auto& entry : *table) commands.emplace_back(entry.first);
+    }
+    for (const auto& entry : LaTeX::bigOps()) commands.emplace_back(entry.first);
+    for (const auto& entry : LaTeX::funcs()) commands.push_back("\\" + std::string(entry.first));
+    for (const std::string& command : commands) {
+        EXPECT_TRUE(isMathMLDocument(
+            LaTeX::mathML("\\left" + command + command + "_a^b x\\right" + command, true)));
+    }
+}

@@ -158,6 +158,17 @@ void ThousandsOfDoubleQuotes(benchmark::State& state) {
     highlightHTML(state, code, u"python");
 }
 
+// One user-perceived character a megabyte long, and a run of flag halves that pair up.
+void CombiningMarks(benchmark::State& state) {
+    const std::u16string code = u"a" + repeated(u"\u0301", units(state));
+    highlightHTML(state, code, u"c");
+}
+
+void RegionalIndicators(benchmark::State& state) {
+    const std::u16string code = repeated(u"\U0001F1E6", units(state));
+    highlightHTML(state, code, u"c");
+}
+
 void JSONKeysBeforeBlanks(benchmark::State& state) {
     const std::u16string code = u"\"k\"" + repeated(u" \t", units(state));
     highlightHTML(state, code, u"json");
@@ -184,6 +195,8 @@ BENCHMARK(UnterminatedBacktick)->Arg(megabyte)->Arg(4 * megabyte)->Unit(benchmar
 BENCHMARK(UnterminatedTripleQuote)->Arg(megabyte)->Arg(4 * megabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThousandsOfQuotes)->Arg(megabyte)->Arg(4 * megabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThousandsOfDoubleQuotes)->Arg(megabyte)->Arg(4 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(CombiningMarks)->Arg(megabyte)->Arg(4 * megabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(RegionalIndicators)->Arg(megabyte)->Arg(4 * megabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(JSONKeysBeforeBlanks)->Arg(megabyte)->Arg(4 * megabyte)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "App/Editing/AppTheme.hpp"
 
+#include "Platform/Settings.hpp"
+
 namespace tolva {
 
 namespace {
@@ -61,6 +63,10 @@ AppTheme AppTheme::resolve(std::string_view name, const LegacyAppearance& appear
         return legacy && *legacy == "dark" ? AppTheme(roast) : AppTheme(latte);
     }
     return latte;
+}
+
+AppTheme AppTheme::resolve(const Settings& settings) {
+    return resolve(settings.theme(), [&settings] { return settings.appearance(); });
 }
 
 }  // namespace tolva

@@ -11,6 +11,8 @@
 
 namespace tolva {
 
+class Settings;
+
 enum class AppThemeCase {
     latte, paper, matcha, snow, rose, sky,                       // light
     roast, espresso, midnight, graphite, forest, plum, ink,      // dark
@@ -38,6 +40,8 @@ struct AppTheme : StoredChoice<AppTheme, AppThemeCase, 13> {
     // name "coffee" gives roast when the legacy `appearance` holds exactly "dark" and latte
     // otherwise (that setting is read only here, and never written). Anything else is latte.
     static AppTheme resolve(std::string_view name, const LegacyAppearance& appearance = {});
+    // The stored `theme` of the settings, with their legacy `appearance`.
+    static AppTheme resolve(const Settings& settings);
 };
 
 }  // namespace tolva

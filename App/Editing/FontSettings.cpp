@@ -5,7 +5,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -35,16 +34,6 @@ void appendNumber(std::string& out, double value) {
     if (text.find_first_of(".einf") == std::string_view::npos) out += ".0";
 }
 
-struct PatternDeleter {
-    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-struct ObjectSetDeleter {
-    void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
-};
-struct FontSetDeleter {
-    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
-};
-
 std::string withoutSpaces(const char* text) {
     std::string out;
     for (const char* c = text; *c; ++c) {
@@ -53,35 +42,41 @@ std::string withoutSpaces(const char* text) {
     return out;
 }
 
-// The family of the installed face called `name`: its PostScript name, or the usual
-// PostScript form of its family and style ("Geist Mono" + "SemiBold" is
-// "GeistMono-SemiBold"), which is how the named instances of a variable font are found.
-// None when fontconfig knows no such face.
-std::optional<std::string> installedFamily(std::string_view name) {
-    std::unique_ptr<FcPattern, PatternDeleter> all(FcPatternCreate());
-    std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
-        FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, nullptr));
-    std::unique_ptr<FcFontSet, FontSetDeleter> fonts(
-        FcFontList(nullptr, all.get(), objects.get()));
-    if (!fonts) return std::nullopt;
-    for (int i = 0; i < fonts->nfont; ++i) {
-        FcPattern* font = fonts->fonts[i];
-        FcChar8* family = nullptr;
-        if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) continue;
-        FcChar8* postscript = nullptr;
-        if (FcPatternGetString(font, FC_POSTSCRIPT_NAME, 0, &postscript) == FcResultMatch &&
-            name == reinterpret_cast<const char*>(postscript)) {
-            return std::string(reinterpret_cast<const char*>(family));
+const char* text(const FcChar8* value) { return reinterpret_cast<const char*>(value); }
+
+// Whether `font` is the face called `name`: by its PostScript name, or by the usual PostScript
+// form of its family and style ("Geist Mono" + "SemiBold" is "GeistMono-SemiBold"), which is
+// how the named instances of a variable font are found.
+bool isFace(FcPattern* font, std::string_view name) {
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(font, FC_POSTSCRIPT_NAME, 0, &value) == FcResultMatch &&
+        name == text(value)) {
+        return true;
+    }
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos) return false;
+    FcChar8* style = nullptr;
+    for (int s = 0; FcPatternGetString(font, FC_STYLE, s, &style) == FcResultMatch; ++s) {
+        if (withoutSpaces(text(style)) != name.substr(dash + 1)) continue;
+        for (int f = 0; FcPatternGetString(font, FC_FAMILY, f, &value) == FcResultMatch; ++f) {
+            if (withoutSpaces(text(value)) == name.substr(0, dash)) return true;
         }
-        FcChar8* style = nullptr;
-        for (int s = 0; FcPatternGetString(font, FC_STYLE, s, &style) == FcResultMatch; ++s) {
-            for (int f = 0; FcPatternGetString(font, FC_FAMILY, f, &family) == FcResultMatch; ++f) {
-                const std::string formed = withoutSpaces(reinterpret_cast<const char*>(family)) +
-                                           "-" + withoutSpaces(reinterpret_cast<const char*>(style));
-                if (formed == name) {
-                    FcPatternGetString(font, FC_FAMILY, 0, &family);
-                    return std::string(reinterpret_cast<const char*>(family));
-                }
+    }
+    return false;
+}
+
+// The family of the installed face called `name`, among the system's fonts and those the
+// application registered for itself; none when fontconfig knows no such face. The font sets
+// are read in place, so a lookup allocates nothing per font.
+std::optional<std::string> installedFamily(std::string_view name) {
+    for (FcSetName set : {FcSetApplication, FcSetSystem}) {
+        FcFontSet* fonts = FcConfigGetFonts(nullptr, set);
+        if (!fonts) continue;
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* family = nullptr;
+            if (isFace(fonts->fonts[i], name) &&
+                FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+                return std::string(text(family));
             }
         }
     }

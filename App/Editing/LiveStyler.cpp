@@ -66,22 +66,6 @@ std::optional<TextRange> collect(MarkdownNode top, const SourceMap& map, std::ve
     return cover;
 }
 
-// The parser ends lines at LF, CR and CR LF. The nesting scan counts lines between line feeds
-// only, so a text with lone carriage returns is scanned with those turned into line feeds
-// (same length, same lines as the parser's).
-bool exceedsNesting(std::u16string_view text) {
-    bool loneCR = false;
-    for (std::size_t i = 0; i < text.size() && !loneCR; ++i) {
-        loneCR = text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n');
-    }
-    if (!loneCR) return MarkdownLimits::exceedsNesting(text, LiveStyler::nestingLimit);
-    std::u16string lines(text);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == u'\r' && (i + 1 == lines.size() || lines[i + 1] != u'\n')) lines[i] = u'\n';
-    }
-    return MarkdownLimits::exceedsNesting(lines, LiveStyler::nestingLimit);
-}
-
 // The number of line ends the parser sees in a text: LF, lone CR, and CR LF once.
 std::size_t lineEnds(std::u16string_view text) {
     std::size_t count = 0;
@@ -152,7 +136,7 @@ std::string_view LiveStyler::kindName(MarkdownKind kind) {
 }
 
 LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
-    if (text.size() > plainLimit || exceedsNesting(text)) {
+    if (text.size() > plainLimit || MarkdownLimits::exceedsNesting(text, nestingLimit)) {
         return Parsed{MarkdownTree::parse(""), SourceMap(), {}, std::nullopt, {}, true};
     }
     const std::optional<TextRange> frontMatter = frontMatterRange(text);

@@ -5,6 +5,8 @@
 #include "App/Editing/CodeFont.hpp"
 #include "App/Editing/PaperSize.hpp"
 #include "App/Editing/TextFont.hpp"
+#include "Platform/Settings.hpp"
+#include "tests/Support/TempFolder.hpp"
 
 namespace tolva {
 namespace {
@@ -107,3 +109,15 @@ TEST(StoredChoices, FacesAndPaperByCaseName) {
 
 }  // namespace
 }  // namespace tolva
+
+TEST(AppTheme, ResolvesTheStoredThemeWithTheLegacyAppearance) {
+    tolva::testing::TempFolder folder;
+    tolva::Settings settings(folder / "settings.ini");
+    EXPECT_EQ(tolva::AppTheme::resolve(settings), tolva::AppTheme(tolva::AppTheme::latte));
+    settings.setTheme("coffee");
+    EXPECT_EQ(tolva::AppTheme::resolve(settings), tolva::AppTheme(tolva::AppTheme::latte));
+    settings.setAppearance("dark");
+    EXPECT_EQ(tolva::AppTheme::resolve(settings), tolva::AppTheme(tolva::AppTheme::roast));
+    settings.setTheme("plum");
+    EXPECT_EQ(tolva::AppTheme::resolve(settings), tolva::AppTheme(tolva::AppTheme::plum));
+}

@@ -44,18 +44,16 @@ void LiveStyler::apply(AttributedText& storage, const Parsed& parsed, TextRange 
     }
 
     // Grow the range to whole blocks until no further block's lines meet it. An empty range
-    // takes in the block whose lines start where it stands.
-    std::vector<TextRange> blockLines;
-    blockLines.reserve(parsed.topLevel.size());
-    for (const TopLevelBlock& block : parsed.topLevel) {
-        blockLines.push_back(storage.lineRange(block.range));
-    }
+    // takes in the block whose lines start where it stands. The range is always whole lines,
+    // so a block that ends before it or starts after it cannot meet it, and its lines need
+    // not be found.
     std::vector<bool> chosen(parsed.topLevel.size(), false);
     for (bool grew = true; grew;) {
         grew = false;
-        for (std::size_t i = 0; i < blockLines.size(); ++i) {
-            if (chosen[i]) continue;
-            const TextRange lines = blockLines[i];
+        for (std::size_t i = 0; i < parsed.topLevel.size(); ++i) {
+            const TextRange block = parsed.topLevel[i].range;
+            if (chosen[i] || block.end() < r.location || block.location > r.end()) continue;
+            const TextRange lines = storage.lineRange(block);
             if (overlap(lines, r) > 0 || (r.length == 0 && lines.location == r.location)) {
                 chosen[i] = true;
                 r = unite(r, lines);

@@ -62,7 +62,7 @@ void BM_KeystrokeCycle(benchmark::State& state) {
         storage.replace(edit, inserted);
         typed = !typed;
 
-        const LiveStyler::Parsed parsed = LiveStyler::parse(storage.string());
+        LiveStyler::Parsed parsed = LiveStyler::parse(storage.string());
         const TextRange region =
             LiveStyler::dirtyRegion(previous, parsed.signature, edit, inserted.size(),
                                     storage.length())
@@ -70,7 +70,7 @@ void BM_KeystrokeCycle(benchmark::State& state) {
         LiveStyler::apply(storage, parsed, region, style());
         const TextRange caretLine = storage.lineRange(TextRange{caret, 0});
         LiveStyler::conceal(storage, storage.lineRange(region), caretLine);
-        previous = parsed.signature;
+        previous = std::move(parsed.signature);
     }
 }
 BENCHMARK(BM_KeystrokeCycle)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
@@ -78,15 +78,15 @@ BENCHMARK(BM_KeystrokeCycle)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillis
 // Prints the usual table, then the cost of a keystroke in bare parses for each size.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Each size's time per iteration: the median when repetitions are asked for, else the
+    // one run's. Both benchmarks report in milliseconds.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            const std::string name = run.benchmark_name();
-            const std::size_t slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            times_[name.substr(slash + 1)][name.substr(0, slash)] = seconds;
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || !(single || median)) continue;
+            times_[run.run_name.args][run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
     void Finalize() override {

@@ -2,6 +2,7 @@
 // attributes and hand them to the styling walk.
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "App/Editing/LiveStyle.hpp"
@@ -22,6 +23,26 @@ TextRange unite(TextRange a, TextRange b) {
     const std::size_t lo = std::min(a.location, b.location);
     const std::size_t hi = std::max(a.end(), b.end());
     return TextRange{lo, hi - lo};
+}
+
+// Gives `to` the runs of one key that `from` has within `range`, unless they are already
+// the same there.
+template <class Key>
+void copyRuns(const AttributedText& from, AttributedText& to, const Key& key, TextRange range) {
+    const auto wanted = from.runs(key, range);
+    const auto present = to.runs(key, range);
+    const bool same = std::equal(wanted.begin(), wanted.end(), present.begin(), present.end(),
+                                 [](const auto& a, const auto& b) {
+                                     return a.range == b.range && a.value == b.value;
+                                 });
+    if (same) return;
+    for (const auto& run : wanted) {
+        if (run.value) {
+            to.add(key, *run.value, run.range);
+        } else {
+            to.remove(key, run.range);
+        }
+    }
 }
 
 }  // namespace
@@ -62,12 +83,18 @@ void LiveStyler::apply(AttributedText& storage, const Parsed& parsed, TextRange 
         }
     }
 
-    storage.setAttributes(style.base(), r);
-    Walker walker(storage, parsed.map, style);
+    // The blocks are styled on a copy that starts from the base attributes everywhere, and
+    // only the keys whose runs within the range come out different are written back. Every
+    // attribute the walk adds lies within the range, so the storage ends exactly as if it had
+    // been reset and walked in place; but a keystroke that leaves a block's shape alone costs
+    // no edits of the storage's long run lists.
+    AttributedText scratch(storage.string(), style.base());
+    Walker walker(scratch, parsed.map, style);
     if (withFrontMatter) walker.frontMatter(*parsed.frontMatter);
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         if (chosen[i]) walker.visit(parsed.topLevel[i].node, 0);
     }
+    std::apply([&](const auto&... keys) { (copyRuns(scratch, storage, keys, r), ...); }, key::all);
 }
 
 }  // namespace tolva

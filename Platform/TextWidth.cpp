@@ -3,6 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "Platform/Unicode.hpp"
 
@@ -33,6 +35,21 @@ PangoLayout* threadLayout() {
 
 double TextWidth::measure(std::u16string_view text, const FontDescription& font) {
     if (text.empty()) return 0;
+
+    // The same few texts (list markers with their indents) are measured over and over; each
+    // thread remembers its recent answers, forgetting them all when there are too many.
+    thread_local std::unordered_map<std::string, double> known;
+    std::string key = font.family;
+    key += '|';
+    key += std::to_string(font.size);
+    key += '|';
+    key += std::to_string(font.weight);
+    key += '|';
+    const std::string utf8 = unicode::toUTF8(text);
+    key += utf8;
+    if (const auto it = known.find(key); it != known.end()) return it->second;
+    if (known.size() >= 4096) known.clear();
+
     PangoLayout* layout = threadLayout();
     std::unique_ptr<PangoFontDescription, DescriptionDeleter> description(
         pango_font_description_new());
@@ -40,11 +57,12 @@ double TextWidth::measure(std::u16string_view text, const FontDescription& font)
     pango_font_description_set_absolute_size(description.get(), font.size * PANGO_SCALE);
     pango_font_description_set_weight(description.get(), static_cast<PangoWeight>(font.weight));
     pango_layout_set_font_description(layout, description.get());
-    const std::string utf8 = unicode::toUTF8(text);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     PangoRectangle logical{};
     pango_layout_get_extents(layout, nullptr, &logical);
-    return static_cast<double>(logical.width) / PANGO_SCALE;
+    const double width = static_cast<double>(logical.width) / PANGO_SCALE;
+    known.emplace(std::move(key), width);
+    return width;
 }
 
 }  // namespace tolva

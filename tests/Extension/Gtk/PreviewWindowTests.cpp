@@ -11,6 +11,7 @@
 #include <gtkmm/init.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -228,8 +229,14 @@ TEST_F(PreviewWindowTest, WebLinksOpenOutsideAndTheViewStays) {
 }
 
 int main(int argc, char** argv) {
-    gtk_init();
-    Gtk::init_gtkmm_internals();
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (at build time) needs no display.
+    if (!GTEST_FLAG_GET(list_tests)) {
+        if (!gtk_init_check()) {
+            std::fprintf(stderr, "no display: run under xvfb-run\n");
+            return 1;
+        }
+        Gtk::init_gtkmm_internals();
+    }
     return RUN_ALL_TESTS();
 }

@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "Extension/PreviewProvider.hpp"
+#include "tests/Support/TempFolder.hpp"
 
 using tolva::PreviewProvider;
+using tolva::testing::TempFolder;
 
 namespace {
 
@@ -18,16 +19,9 @@ namespace fs = std::filesystem;
 
 class PreviewProviderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tolva-preview-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     fs::path write(const char* name, std::string_view bytes) {
         const fs::path path = dir / name;
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        tolva::testing::writeFile(path, bytes);
         return path;
     }
 
@@ -48,7 +42,7 @@ protected:
         return "<no error>";
     }
 
-    fs::path dir;
+    TempFolder dir;
 };
 
 }  // namespace
@@ -101,7 +95,7 @@ TEST_F(PreviewProviderTest, ReadsTheFirstTwoMillionBytesOnly) {
 TEST_F(PreviewProviderTest, RefusesWhatIsNotARegularFile) {
     const fs::path missing = dir / "missing.md";
     EXPECT_EQ(errorFor(missing), "cannot open " + missing.string() + ": No such file or directory");
-    EXPECT_EQ(errorFor(dir), dir.string() + " is a folder, not a file");
+    EXPECT_EQ(errorFor(dir.path()), dir.path().string() + " is a folder, not a file");
 
     // A FIFO without a writer would block a plain open or read forever.
     const fs::path fifo = dir / "pipe.md";

@@ -3,42 +3,34 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "Shared/HTMLPage.hpp"
+#include "tests/Support/TempFolder.hpp"
 
 using tolva::HTMLPage;
+using tolva::testing::TempFolder;
+using tolva::testing::writeFile;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-fs::path makeTempDir(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / (std::string(name) + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // Pages embed the font files of the resource folder, read once per process: this program
 // points the resource folder at two tiny fixture "fonts" before anything renders.
 class FixtureFonts : public ::testing::Environment {
 public:
     void SetUp() override {
-        dir = makeTempDir("tolva-page-fonts-");
-        fs::create_directories(dir / "fonts");
-        writeFile(dir / "fonts" / "Geist-Variable.ttf", "sans");
-        writeFile(dir / "fonts" / "GeistMono-Variable.ttf", std::string_view("mono\0\xFF", 6));
-        ::setenv("TOLVA_MD_RESOURCES", dir.c_str(), 1);
+        dir = std::make_unique<TempFolder>();
+        fs::create_directories(*dir / "fonts");
+        writeFile(*dir / "fonts" / "Geist-Variable.ttf", "sans");
+        writeFile(*dir / "fonts" / "GeistMono-Variable.ttf", std::string_view("mono\0\xFF", 6));
+        ::setenv("TOLVA_MD_RESOURCES", dir->path().c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    void TearDown() override { dir.reset(); }
+    std::unique_ptr<TempFolder> dir;
 };
 const auto* const fixtureFonts = ::testing::AddGlobalTestEnvironment(new FixtureFonts);
 
@@ -103,15 +95,14 @@ TEST(HTMLPage, EmptyDocumentIsTheBareTemplate) {
 }
 
 TEST(HTMLPage, FontFacesSkipMissingFiles) {
-    const fs::path dir = makeTempDir("tolva-page-one-font-");
+    const TempFolder dir;
     writeFile(dir / "GeistMono-Variable.ttf", "abc");
-    EXPECT_EQ(HTMLPage::fontFaces(dir),
+    EXPECT_EQ(HTMLPage::fontFaces(dir.path()),
               "@font-face{font-family:'Geist Mono';font-weight:100 900;src:url(data:font/ttf;base64,YWJj) "
               "format('truetype')}\n");
     fs::create_directories(dir / "Geist-Variable.ttf");  // a folder where a file should be
-    EXPECT_EQ(HTMLPage::fontFaces(dir).find("'Geist'"), std::string::npos);
+    EXPECT_EQ(HTMLPage::fontFaces(dir.path()).find("'Geist'"), std::string::npos);
     EXPECT_EQ(HTMLPage::fontFaces(dir / "missing"), "");
-    fs::remove_all(dir);
 }
 
 TEST(HTMLPage, SplitsFrontMatter) {

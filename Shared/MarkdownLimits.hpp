@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tolva {
+
+// Bounds the nesting of block containers (block quotes, list items, indentation) with a cheap
+// scan of each line's leading markers, before any parsing. A line is the text between line
+// feeds; a carriage return before a line feed is an ordinary character of its line.
+struct MarkdownLimits {
+    // Whether any line nests deeper than `limit` levels.
+    static bool exceedsNesting(std::u16string_view text, int limit);
+    static bool exceedsNesting(std::string_view utf8, int limit);
+
+    // The text with every over-deep line shortened to at most limit - 1 levels; the text itself
+    // when no line is over the limit. The line count never changes.
+    static std::string capNesting(std::string_view utf8, int limit);
+};
+
+}  // namespace tolva

@@ -11,7 +11,9 @@
 #include "Platform/Resources.hpp"
 #include "Platform/Unicode.hpp"
 #include "Shared/HTMLRenderer.hpp"
+#include "Shared/MarkdownLimits.hpp"
 #include "Shared/MarkdownTree.hpp"
+#include "Shared/RawHTML.hpp"
 
 namespace tolva {
 
@@ -38,7 +40,12 @@ public:
                     descend = false;
                     break;
                 case MarkdownKind::htmlBlock:
-                case MarkdownKind::inlineHTML: descend = false; break;
+                case MarkdownKind::inlineHTML:
+                    for (std::string& source : RawHTML::imageSources(node.literal())) {
+                        sources.push_back(std::move(source));
+                    }
+                    descend = false;
+                    break;
                 default: break;
             }
             if (descend) {
@@ -166,10 +173,10 @@ std::string HTMLPage::render(std::string_view markdown, const std::filesystem::p
                              std::string_view extraCSS, std::stop_token stop) {
     (void)baseDir;
     (void)stop;
-    (void)nestingLimit;
-    FrontMatter split = splitFrontMatter(markdown);
+    const FrontMatter split = splitFrontMatter(markdown);
+    const std::string capped = MarkdownLimits::capNesting(split.body, nestingLimit);
 
-    const MarkdownTree tree = MarkdownTree::parse(split.body);
+    const MarkdownTree tree = MarkdownTree::parse(capped);
     ImageCollector collector;
     collector.collect(tree.document());
     const ImageMap images;

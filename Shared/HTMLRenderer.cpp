@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Unicode.hpp"
+#include "Shared/RawHTML.hpp"
 
 namespace tolva {
 
@@ -310,7 +311,7 @@ private:
         HTMLRenderer::appendEscaped(out_, code);
     }
 
-    void writeRawHTML(std::string_view raw) { HTMLRenderer::appendEscaped(out_, raw); }
+    void writeRawHTML(std::string_view raw) { out_ += RawHTML::sanitize(raw, images_); }
 
     void openRow(MarkdownNode node) {
         if (node.isHeaderRow()) {

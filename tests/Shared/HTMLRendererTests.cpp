@@ -123,7 +123,7 @@ TEST(HTMLRenderer, InlinesAndLinks) {
     const Case cases[] = {
         {"emphasis, strong, strikethrough", "*a* **b** ~~c~~",
          "<p><em>a</em> <strong>b</strong> <del>c</del></p>\n"},
-        {"text escaped", "a & <b> \"c\" 'd'", "<p>a &amp; &lt;b&gt; \xE2\x80\x9C" "c\xE2\x80\x9D \xE2\x80\x98" "d\xE2\x80\x99</p>\n"},
+        {"text escaped", "a & < b > \"c\" 'd'", "<p>a &amp; &lt; b &gt; \xE2\x80\x9C" "c\xE2\x80\x9D \xE2\x80\x98" "d\xE2\x80\x99</p>\n"},
         {"smart punctuation", "it's -- done...", "<p>it\xE2\x80\x99s \xE2\x80\x93 done\xE2\x80\xA6</p>\n"},
         {"safe link, title dropped", "[x](https://e.org/?a=1&b=\"2\" \"T\")",
          "<p><a href=\"https://e.org/?a=1&amp;b=&quot;2&quot;\">x</a></p>\n"},
@@ -151,6 +151,18 @@ TEST(HTMLRenderer, Images) {
          "<p><span class=\"img\">\xE2\x96\xA3 \xE2\x80\x9Cq\xE2\x80\x9D &amp; \xE2\x80\x98r\xE2\x80\x99</span></p>\n"},
         {"image inside a link", "[![A](a.png)](https://e.org)",
          "<p><a href=\"https://e.org\"><img src=\"data:image/png;base64,AAAA\" alt=\"A\"></a></p>\n"},
+    };
+    expectBodies(std::begin(cases), std::end(cases), images);
+}
+
+TEST(HTMLRenderer, RawHTMLGoesThroughTheSanitizer) {
+    const ImageMap images = {{"a.png", "data:image/png;base64,AAAA"}};
+    const Case cases[] = {
+        {"html block, then a line feed", "<div align=\"center\">x</div>", "<div style=\"text-align:center\">x</div>\n\n"},
+        {"inline html", "a <b onclick=\"x\">b</b> <script>alert(1)</script> c",
+         "<p>a <b>b</b> &lt;script&gt;alert(1)&lt;/script&gt; c</p>\n"},
+        {"raw images from the map", "<img src=\"a.png\" alt=\"A\"> <img src=\"b.png\">",
+         "<p><img src=\"data:image/png;base64,AAAA\" alt=\"A\"> <span class=\"img\">\xE2\x96\xA3 image</span></p>\n"},
     };
     expectBodies(std::begin(cases), std::end(cases), images);
 }

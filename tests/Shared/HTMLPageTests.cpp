@@ -171,3 +171,14 @@ TEST(HTMLPage, PagesHaveNoScriptsIdsOrPositions) {
     EXPECT_EQ(page.find("data-sourcepos"), std::string::npos);
     EXPECT_EQ(page.find("<title"), std::string::npos);
 }
+
+TEST(HTMLPage, BlockNestingIsCappedBeforeParsing) {
+    const std::string body = renderMain(std::string(100, '>') + " deep");
+    std::size_t quotes = 0;
+    for (std::size_t at = body.find("<blockquote>"); at != std::string::npos; at = body.find("<blockquote>", at + 1)) {
+        ++quotes;
+    }
+    EXPECT_GT(quotes, 0u);
+    EXPECT_LE(quotes, 32u);
+    EXPECT_NE(body.find("deep"), std::string::npos);
+}

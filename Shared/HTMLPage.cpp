@@ -1,16 +1,15 @@
 #include "Shared/HTMLPage.hpp"
 
-#include <glib.h>
-
 #include <array>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <vector>
 
 #include "Platform/Resources.hpp"
 #include "Platform/Unicode.hpp"
+#include "Shared/Base64.hpp"
 #include "Shared/HTMLRenderer.hpp"
+#include "Shared/ImageLoader.hpp"
 #include "Shared/MarkdownLimits.hpp"
 #include "Shared/MarkdownTree.hpp"
 #include "Shared/RawHTML.hpp"
@@ -129,12 +128,10 @@ std::string HTMLPage::fontFaces(const std::filesystem::path& folder) {
     for (const Face& face : faces) {
         const std::optional<std::string> bytes = readFile(folder / face.file);
         if (!bytes) continue;
-        const std::unique_ptr<gchar, decltype(&g_free)> base64(
-            g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size()), g_free);
         rules += "@font-face{font-family:'";
         rules += face.family;
         rules += "';font-weight:100 900;src:url(data:font/ttf;base64,";
-        rules += base64.get();
+        Base64::appendEncoded(rules, *bytes);
         rules += ") format('truetype')}\n";
     }
     return rules;
@@ -171,15 +168,13 @@ HTMLPage::FrontMatter HTMLPage::splitFrontMatter(std::string_view text) {
 
 std::string HTMLPage::render(std::string_view markdown, const std::filesystem::path& baseDir,
                              std::string_view extraCSS, std::stop_token stop) {
-    (void)baseDir;
-    (void)stop;
     const FrontMatter split = splitFrontMatter(markdown);
     const std::string capped = MarkdownLimits::capNesting(split.body, nestingLimit);
 
     const MarkdownTree tree = MarkdownTree::parse(capped);
     ImageCollector collector;
     collector.collect(tree.document());
-    const ImageMap images;
+    const ImageMap images = ImageLoader::load(collector.sources, baseDir, std::move(stop));
     const std::string body = HTMLRenderer::render(tree.document(), images);
 
     const std::string& faces = processFontFaces();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Unicode.hpp"
+#include "Shared/Highlighter.hpp"
 #include "Shared/RawHTML.hpp"
 
 namespace tolva {
@@ -306,9 +307,9 @@ private:
         out_ += "</code></pre>\n";
     }
 
+    // The highlighter lower-cases the language itself and escapes code it has no rules for.
     void writeHighlighted(std::string_view code, std::string_view language) {
-        (void)language;
-        HTMLRenderer::appendEscaped(out_, code);
+        out_ += Highlighter::html(unicode::fromUTF8(code), unicode::fromUTF8(language));
     }
 
     void writeRawHTML(std::string_view raw) { out_ += RawHTML::sanitize(raw, images_); }

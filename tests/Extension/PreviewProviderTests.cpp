@@ -59,6 +59,13 @@ TEST_F(PreviewProviderTest, RepliesWithTheRenderedPage) {
     EXPECT_NE(reply.data.find("margin:.1em 0 .2em}</style></head>"), std::string::npos);
 }
 
+TEST_F(PreviewProviderTest, ImagesResolveAgainstTheFilesFolder) {
+    fs::create_directories(dir / "img");
+    write("img/a.gif", "GIF89a");
+    const std::string shown = mainOf(PreviewProvider().providePreview(write("doc.md", "![x](img/a.gif)")).data);
+    EXPECT_EQ(shown, "<p><img src=\"data:image/gif;base64,R0lGODlh\" alt=\"x\"></p>\n");
+}
+
 TEST_F(PreviewProviderTest, EmptyFileGivesAnEmptyMain) {
     EXPECT_EQ(mainOf(PreviewProvider().providePreview(write("empty.md", "")).data), "");
 }

@@ -182,3 +182,16 @@ TEST(HTMLPage, BlockNestingIsCappedBeforeParsing) {
     EXPECT_LE(quotes, 32u);
     EXPECT_NE(body.find("deep"), std::string::npos);
 }
+
+TEST(HTMLPage, ImagesAreEmbeddedFromTheBaseFolder) {
+    const TempFolder dir;
+    fs::create_directories(dir / "img");
+    writeFile(dir / "img" / "a.gif", "GIF89a");
+    const std::string page = HTMLPage::render(
+        "![one](img/a.gif) ![two](img/a.gif) <img src=\"img/a.gif\" alt=\"raw\"> ![gone](img/b.gif)", dir.path(), "");
+    EXPECT_EQ(mainOf(page),
+              "<p><img src=\"data:image/gif;base64,R0lGODlh\" alt=\"one\"> "
+              "<img src=\"data:image/gif;base64,R0lGODlh\" alt=\"two\"> "
+              "<img src=\"data:image/gif;base64,R0lGODlh\" alt=\"raw\"> "
+              "<span class=\"img\">\xE2\x96\xA3 gone</span></p>\n");
+}

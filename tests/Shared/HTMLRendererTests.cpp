@@ -86,6 +86,13 @@ TEST(HTMLRenderer, Alerts) {
 
 TEST(HTMLRenderer, CodeBlocks) {
     const Case cases[] = {
+        {"language case left to the highlighter", "```Ruby\nx = 1 # c\n```",
+         "<pre><span class=\"lang\">Ruby</span><code>x = <span class=\"n\">1</span> <span class=\"c\"># c</span>"
+         "</code></pre>\n"},
+        {"language is the first word", "```js {1,3}\nlet s = \"a<b\";\n```",
+         "<pre><span class=\"lang\">js13</span><code><span class=\"k\">let</span> s = "
+         "<span class=\"s\">&quot;a&lt;b&quot;</span>;</code></pre>\n"},
+        {"indented block is not highlighted", "    if x\n", "<pre><code>if x</code></pre>\n"},
         {"label keeps letters, digits, - + #", "```my-lang {1,3}\nx < y\n```",
          "<pre><span class=\"lang\">my-lang13</span><code>x &lt; y</code></pre>\n"},
         {"c++", "```c++\n\n```", "<pre><span class=\"lang\">c++</span><code></code></pre>\n"},

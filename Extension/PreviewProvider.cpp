@@ -17,7 +17,7 @@ namespace {
 
 // An open file descriptor, closed on every way out; an error on closing is ignored.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -27,7 +27,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -39,19 +39,23 @@ FileDescriptor openRegularFile(const std::filesystem::path& file) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         const int error = errno;
-        if (error == EISDIR) throw PreviewProvider::Error(file.string() + " is a folder, not a file");
+        if (error == EISDIR)
+            throw PreviewProvider::Error(file.string() + " is a folder, not a file");
         throw PreviewProvider::Error("cannot open " + file.string() + ": " + reason(error));
     }
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) {
         throw PreviewProvider::Error("cannot read " + file.string() + ": " + reason(errno));
     }
-    if (S_ISDIR(status.st_mode)) throw PreviewProvider::Error(file.string() + " is a folder, not a file");
-    if (!S_ISREG(status.st_mode)) throw PreviewProvider::Error(file.string() + " is not a regular file");
+    if (S_ISDIR(status.st_mode))
+        throw PreviewProvider::Error(file.string() + " is a folder, not a file");
+    if (!S_ISREG(status.st_mode))
+        throw PreviewProvider::Error(file.string() + " is not a regular file");
     return fd;
 }
 
-std::string readPrefix(const FileDescriptor& fd, const std::filesystem::path& file, std::size_t limit) {
+std::string readPrefix(const FileDescriptor& fd, const std::filesystem::path& file,
+                       std::size_t limit) {
     std::string bytes(limit, '\0');
     std::size_t filled = 0;
     while (filled < limit) {

@@ -10,7 +10,7 @@ namespace tolva {
 // Answers a request for a preview of one Markdown file with the rendered page. Keeps nothing
 // between requests; any number of requests may run at once.
 class PreviewProvider {
-public:
+  public:
     // At most this many bytes of a file are read; the rest is left unread.
     static constexpr std::size_t maxBytes = 2'000'000;
 

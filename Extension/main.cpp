@@ -46,16 +46,19 @@ bool writeFile(const std::string& path, const std::string& data) {
 }
 
 bool writeStandardOutput(const std::string& data) {
-    if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0) {
-        std::cerr << program << ": cannot write to standard output: "
-                  << std::generic_category().message(errno) << "\n";
+    if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() ||
+        std::fflush(stdout) != 0) {
+        std::cerr << program
+                  << ": cannot write to standard output: " << std::generic_category().message(errno)
+                  << "\n";
         return false;
     }
     return true;
 }
 
 int showWindow(const std::string& title, const std::string& html, char* argv0) {
-    auto app = Gtk::Application::create("io.github.tolva_md.Preview", Gio::Application::Flags::NON_UNIQUE);
+    auto app =
+        Gtk::Application::create("io.github.tolva_md.Preview", Gio::Application::Flags::NON_UNIQUE);
     char* arguments[] = {argv0, nullptr};
     return app->make_window_and_run<tolva::PreviewWindow>(1, arguments, title, html);
 }

@@ -24,7 +24,7 @@ constexpr int nestingLimit = 32;
 // Gathers the image sources of a document in document order, duplicates kept: the source of
 // every image node (its alternative text is not searched) and the img sources of raw HTML.
 class ImageCollector {
-public:
+  public:
     std::vector<std::string> sources;
 
     void collect(MarkdownNode root) {
@@ -45,7 +45,8 @@ public:
                     }
                     descend = false;
                     break;
-                default: break;
+                default:
+                    break;
             }
             if (descend) {
                 if (MarkdownNode child = node.firstChild()) {
@@ -57,7 +58,7 @@ public:
         }
     }
 
-private:
+  private:
     static MarkdownNode following(MarkdownNode node, MarkdownNode root) {
         while (node && node != root) {
             if (MarkdownNode sibling = node.next()) return sibling;
@@ -81,7 +82,8 @@ bool isClosingLine(std::string_view line) {
 // The lines of `text` joined by LF: every CR directly before an LF is part of the line end.
 void appendLines(std::string& out, std::string_view text) {
     std::size_t start = 0;
-    for (std::size_t lf = text.find("\r\n"); lf != std::string_view::npos; lf = text.find("\r\n", start)) {
+    for (std::size_t lf = text.find("\r\n"); lf != std::string_view::npos;
+         lf = text.find("\r\n", start)) {
         out.append(text, start, lf - start);
         out += '\n';
         start = lf + 2;
@@ -149,12 +151,14 @@ HTMLPage::FrontMatter HTMLPage::splitFrontMatter(std::string_view text) {
 
     for (std::size_t lineStart = contentStart;;) {
         const std::size_t lf = text.find('\n', lineStart);
-        std::string_view line = text.substr(lineStart, lf == std::string_view::npos ? lf : lf - lineStart);
+        std::string_view line =
+            text.substr(lineStart, lf == std::string_view::npos ? lf : lf - lineStart);
         if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
         if (isClosingLine(line)) {
             FrontMatter split{std::string(), std::string()};
             if (lineStart > contentStart) {
-                appendLines(*split.frontMatter, text.substr(contentStart, lineStart - contentStart));
+                appendLines(*split.frontMatter,
+                            text.substr(contentStart, lineStart - contentStart));
                 split.frontMatter->pop_back();  // the line end before the closing line
             }
             if (lf != std::string_view::npos) appendLines(split.body, text.substr(lf + 1));

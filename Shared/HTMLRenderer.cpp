@@ -34,9 +34,15 @@ std::string plainText(MarkdownNode image) {
     while (node) {
         switch (node.kind()) {
             case MarkdownKind::text:
-            case MarkdownKind::inlineHTML: text += node.literal(); break;
-            case MarkdownKind::softBreak: text += ' '; break;
-            case MarkdownKind::lineBreak: text += '\n'; break;
+            case MarkdownKind::inlineHTML:
+                text += node.literal();
+                break;
+            case MarkdownKind::softBreak:
+                text += ' ';
+                break;
+            case MarkdownKind::lineBreak:
+                text += '\n';
+                break;
             case MarkdownKind::code:
                 text += '`';
                 text += node.literal();
@@ -79,8 +85,8 @@ std::string codeLabel(std::string_view info) {
     for (std::size_t index = 0; index < text.size();) {
         const std::size_t end = characters.next(index);
         const char32_t first = characters.first(index);
-        if (unicode::isLetter(first) || unicode::isNumber(first) || first == U'-' || first == U'+' ||
-            first == U'#') {
+        if (unicode::isLetter(first) || unicode::isNumber(first) || first == U'-' ||
+            first == U'+' || first == U'#') {
             label += unicode::toUTF8(std::u16string_view(text).substr(index, end - index));
         }
         index = end;
@@ -115,7 +121,7 @@ constexpr std::size_t alertScanLimit = 15;
 // Writes the body HTML of a subtree into one text. The walk keeps its own stack of open
 // elements instead of recursing, so that no depth of nesting can exhaust the thread's stack.
 class BodyWriter {
-public:
+  public:
     BodyWriter(const ImageMap& images, std::string& out) : images_(images), out_(out) {}
 
     void write(MarkdownNode root) {
@@ -132,7 +138,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Frame {
         MarkdownNode next;         // the next child to write
         std::string_view closing;  // written after the last child
@@ -159,31 +165,55 @@ private:
     void open(MarkdownNode node) {
         switch (node.kind()) {
             case MarkdownKind::document:
-            case MarkdownKind::other: push(node.firstChild(), {}); break;
-            case MarkdownKind::heading: openHeading(node); break;
+            case MarkdownKind::other:
+                push(node.firstChild(), {});
+                break;
+            case MarkdownKind::heading:
+                openHeading(node);
+                break;
             case MarkdownKind::paragraph:
                 out_ += "<p>";
                 push(node.firstChild(), "</p>\n");
                 break;
-            case MarkdownKind::blockQuote: openBlockQuote(node); break;
-            case MarkdownKind::list: openList(node); break;
-            case MarkdownKind::item: openItem(node); break;
-            case MarkdownKind::codeBlock: writeCodeBlock(node); break;
+            case MarkdownKind::blockQuote:
+                openBlockQuote(node);
+                break;
+            case MarkdownKind::list:
+                openList(node);
+                break;
+            case MarkdownKind::item:
+                openItem(node);
+                break;
+            case MarkdownKind::codeBlock:
+                writeCodeBlock(node);
+                break;
             case MarkdownKind::htmlBlock:
                 writeRawHTML(node.literal());
                 out_ += '\n';
                 break;
-            case MarkdownKind::thematicBreak: out_ += "<hr>\n"; break;
+            case MarkdownKind::thematicBreak:
+                out_ += "<hr>\n";
+                break;
             case MarkdownKind::table:
                 alignments_ = node.tableAlignments();
                 out_ += "<div class=\"table-wrap\"><table>\n";
                 push(node.firstChild(), "</tbody></table></div>\n");
                 break;
-            case MarkdownKind::tableRow: openRow(node); break;
-            case MarkdownKind::tableCell: openCell(node); break;
-            case MarkdownKind::text: HTMLRenderer::appendEscaped(out_, node.literal()); break;
-            case MarkdownKind::softBreak: out_ += '\n'; break;
-            case MarkdownKind::lineBreak: out_ += "<br>\n"; break;
+            case MarkdownKind::tableRow:
+                openRow(node);
+                break;
+            case MarkdownKind::tableCell:
+                openCell(node);
+                break;
+            case MarkdownKind::text:
+                HTMLRenderer::appendEscaped(out_, node.literal());
+                break;
+            case MarkdownKind::softBreak:
+                out_ += '\n';
+                break;
+            case MarkdownKind::lineBreak:
+                out_ += "<br>\n";
+                break;
             case MarkdownKind::emphasis:
                 out_ += "<em>";
                 push(node.firstChild(), "</em>");
@@ -201,9 +231,15 @@ private:
                 HTMLRenderer::appendEscaped(out_, node.literal());
                 out_ += "</code>";
                 break;
-            case MarkdownKind::inlineHTML: writeRawHTML(node.literal()); break;
-            case MarkdownKind::link: openLink(node); break;
-            case MarkdownKind::image: writeImage(node); break;
+            case MarkdownKind::inlineHTML:
+                writeRawHTML(node.literal());
+                break;
+            case MarkdownKind::link:
+                openLink(node);
+                break;
+            case MarkdownKind::image:
+                writeImage(node);
+                break;
         }
     }
 
@@ -257,8 +293,8 @@ private:
         MarkdownNode rest;
         if (paragraph && paragraph.kind() == MarkdownKind::paragraph) {
             std::string marker;
-            for (MarkdownNode child = paragraph.firstChild(); child && child.kind() == MarkdownKind::text;
-                 child = child.next()) {
+            for (MarkdownNode child = paragraph.firstChild();
+                 child && child.kind() == MarkdownKind::text; child = child.next()) {
                 marker += child.literal();
                 if ((kind = HTMLRenderer::alertKind(marker))) {
                     rest = child.next();
@@ -281,7 +317,8 @@ private:
         out_ += "</p>";
         push(paragraph.next(), "</div>\n");
 
-        if (rest && (rest.kind() == MarkdownKind::softBreak || rest.kind() == MarkdownKind::lineBreak)) {
+        if (rest &&
+            (rest.kind() == MarkdownKind::softBreak || rest.kind() == MarkdownKind::lineBreak)) {
             rest = rest.next();
         }
         const std::size_t start = out_.size();
@@ -335,10 +372,17 @@ private:
         out_ += header ? "<th" : "<td";
         if (column < alignments_.size()) {
             switch (alignments_[column]) {
-                case TableAlignment::left: out_ += " style=\"text-align:left\""; break;
-                case TableAlignment::center: out_ += " style=\"text-align:center\""; break;
-                case TableAlignment::right: out_ += " style=\"text-align:right\""; break;
-                case TableAlignment::none: break;
+                case TableAlignment::left:
+                    out_ += " style=\"text-align:left\"";
+                    break;
+                case TableAlignment::center:
+                    out_ += " style=\"text-align:center\"";
+                    break;
+                case TableAlignment::right:
+                    out_ += " style=\"text-align:right\"";
+                    break;
+                case TableAlignment::none:
+                    break;
             }
         }
         out_ += '>';
@@ -348,7 +392,8 @@ private:
     // A link whose destination is not safe keeps its text and loses its element; its title is
     // never written.
     void openLink(MarkdownNode node) {
-        const std::optional<std::string> safe = HTMLRenderer::safeURL(std::optional(node.destination()));
+        const std::optional<std::string> safe =
+            HTMLRenderer::safeURL(std::optional(node.destination()));
         if (!safe) {
             push(node.firstChild(), {});
             return;

@@ -2,10 +2,8 @@
 // own parse and HTML render of the same text with the same parser configuration. Prints the
 // ratio of the two for each size, and the peak memory of rendering the 10 MB page.
 #include <benchmark/benchmark.h>
-
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +24,19 @@ namespace {
 void appendSection(std::string& out, int n) {
     const std::string i = std::to_string(n);
     out += "## Section " + i + ": notes on *parsing* and **rendering**\n\n";
-    out += "A paragraph with _emphasis_, **strong text**, ~~struck~~ words, `inline code` and a "
-           "[link](https://example.org/page/" + i + " \"title\") to somewhere. It's \"quoted\" -- with "
-           "smart punctuation... and the formula $a_" + i + "^2 + b^2 = c^2$ inline, and some more "
-           "plain words to make the paragraph a realistic length for prose.\n"
-           "A second line of the same paragraph, with an <kbd>Ctrl</kbd> key and <mark>marked</mark> text.\n\n";
-    out += "- first item with `code`\n- second item with [a link](docs/" + i + ".md)\n"
+    out +=
+        "A paragraph with _emphasis_, **strong text**, ~~struck~~ words, `inline code` and a "
+        "[link](https://example.org/page/" +
+        i +
+        " \"title\") to somewhere. It's \"quoted\" -- with "
+        "smart punctuation... and the formula $a_" +
+        i +
+        "^2 + b^2 = c^2$ inline, and some more "
+        "plain words to make the paragraph a realistic length for prose.\n"
+        "A second line of the same paragraph, with an <kbd>Ctrl</kbd> key and <mark>marked</mark> "
+        "text.\n\n";
+    out += "- first item with `code`\n- second item with [a link](docs/" + i +
+           ".md)\n"
            "  - nested item\n- [x] done task\n- [ ] open task\n\n";
     out += "1. one\n2. two\n3. three\n\n";
     out += "| Name | Value | Note |\n|:-----|------:|:----:|\n";
@@ -45,15 +50,19 @@ void appendSection(std::string& out, int n) {
                    "\n\nprint(area(2), \"done\")\n```\n\n";
             break;
         case 1:
-            out += "```cpp\n#include <vector>\nint sum(const std::vector<int>& v) {\n    int s = 0;  // total\n"
-                   "    for (int x : v) s += x;\n    return s + " + i + ";\n}\n```\n\n";
+            out +=
+                "```cpp\n#include <vector>\nint sum(const std::vector<int>& v) {\n    int s = 0;  "
+                "// total\n"
+                "    for (int x : v) s += x;\n    return s + " +
+                i + ";\n}\n```\n\n";
             break;
         case 2:
             out += "```js\nconst items = [1, 2, 3].map((x) => x * " + i +
                    ");\nfunction show(list) { console.log(`items: ${list}`); }\n```\n\n";
             break;
         default:
-            out += "```json\n{\"name\": \"tolva\", \"count\": " + i + ", \"ok\": true, \"list\": [1, 2]}\n```\n\n";
+            out += "```json\n{\"name\": \"tolva\", \"count\": " + i +
+                   ", \"ok\": true, \"list\": [1, 2]}\n```\n\n";
             break;
     }
     out += "$$\n\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}\n$$\n\n";
@@ -117,10 +126,11 @@ BENCHMARK(BM_CmarkGFM)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(
 
 // Keeps each run's time per iteration so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -178,12 +188,15 @@ int main(int argc, char** argv) {
         const double page = timeOf(std::string("BM_Page/") + size);
         const double cmark = timeOf(std::string("BM_CmarkGFM/") + size);
         if (page <= 0 || cmark <= 0) continue;
-        std::printf("%s MB: page render / cmark-gfm parse + HTML = %.2f (goal <= 2)\n", size, page / cmark);
+        std::printf("%s MB: page render / cmark-gfm parse + HTML = %.2f (goal <= 2)\n", size,
+                    page / cmark);
     }
     if (memory) {
-        std::printf("peak memory, 10 MB page: %.1f MB resident (%.1f MB before rendering; page %.1f MB)\n",
-                    static_cast<double>(memory->afterKB) / 1024.0, static_cast<double>(memory->beforeKB) / 1024.0,
-                    static_cast<double>(memory->pageBytes) / 1e6);
+        std::printf(
+            "peak memory, 10 MB page: %.1f MB resident (%.1f MB before rendering; page %.1f MB)\n",
+            static_cast<double>(memory->afterKB) / 1024.0,
+            static_cast<double>(memory->beforeKB) / 1024.0,
+            static_cast<double>(memory->pageBytes) / 1e6);
     }
     benchmark::Shutdown();
     return 0;

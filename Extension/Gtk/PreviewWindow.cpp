@@ -47,9 +47,7 @@ PreviewWindow::PreviewWindow(const std::string& title, const std::string& html) 
     showPage(html);
 }
 
-PreviewWindow::~PreviewWindow() {
-    g_signal_handlers_disconnect_by_data(webView_, this);
-}
+PreviewWindow::~PreviewWindow() { g_signal_handlers_disconnect_by_data(webView_, this); }
 
 void PreviewWindow::showPage(const std::string& html) {
     ++pendingLoads_;
@@ -66,12 +64,12 @@ bool PreviewWindow::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionT
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return false;  // responses of an allowed load take the default
     }
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const WebKitNavigationType navigation = webkit_navigation_action_get_navigation_type(action);
 
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && navigation == WEBKIT_NAVIGATION_TYPE_OTHER &&
-        pendingLoads_ > 0) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        navigation == WEBKIT_NAVIGATION_TYPE_OTHER && pendingLoads_ > 0) {
         --pendingLoads_;
         webkit_policy_decision_use(decision);
         return true;

@@ -13,7 +13,7 @@ namespace tolva {
 // view never navigates away from the page: a click on an http, https or mailto link opens it
 // with the system's handler, every other navigation is refused.
 class PreviewWindow : public Gtk::Window {
-public:
+  public:
     // Called with the address of a clicked web or mail link.
     using LinkOpener = std::function<void(const std::string& uri)>;
 
@@ -27,7 +27,7 @@ public:
     // Replaces the system handler (tests).
     void setLinkOpener(LinkOpener opener) { opener_ = std::move(opener); }
 
-private:
+  private:
     static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
     bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class PreviewProviderTest : public ::testing::Test {
-protected:
+  protected:
     fs::path write(const char* name, std::string_view bytes) {
         const fs::path path = dir / name;
         tolva::testing::writeFile(path, bytes);
@@ -62,7 +61,8 @@ TEST_F(PreviewProviderTest, RepliesWithTheRenderedPage) {
 TEST_F(PreviewProviderTest, ImagesResolveAgainstTheFilesFolder) {
     fs::create_directories(dir / "img");
     write("img/a.gif", "GIF89a");
-    const std::string shown = mainOf(PreviewProvider().providePreview(write("doc.md", "![x](img/a.gif)")).data);
+    const std::string shown =
+        mainOf(PreviewProvider().providePreview(write("doc.md", "![x](img/a.gif)")).data);
     EXPECT_EQ(shown, "<p><img src=\"data:image/gif;base64,R0lGODlh\" alt=\"x\"></p>\n");
 }
 
@@ -82,13 +82,15 @@ TEST_F(PreviewProviderTest, DecodesUTF8WithReplacementCharacters) {
         {"valid text unchanged", "\xE2\x82\xAC 5", "<p>\xE2\x82\xAC 5</p>\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(mainOf(PreviewProvider().providePreview(write("t.md", c.bytes)).data), c.main) << c.name;
+        EXPECT_EQ(mainOf(PreviewProvider().providePreview(write("t.md", c.bytes)).data), c.main)
+            << c.name;
     }
 }
 
 TEST_F(PreviewProviderTest, ReadsTheFirstTwoMillionBytesOnly) {
     const std::string longText(3'000'000, 'a');
-    const std::string shown = mainOf(PreviewProvider().providePreview(write("long.md", longText)).data);
+    const std::string shown =
+        mainOf(PreviewProvider().providePreview(write("long.md", longText)).data);
     EXPECT_EQ(shown, "<p>" + std::string(2'000'000, 'a') + "</p>\n");
 
     // A character cut by the limit ends the text as one U+FFFD.

@@ -11,7 +11,8 @@
 #include "Shared/HTMLPage.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
         ::setenv(name, "http://127.0.0.1:9", 1);
     }
     ::unsetenv("no_proxy");

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // Pages embed the font files of the resource folder, read once per process: this program
 // points the resource folder at two tiny fixture "fonts" before anything renders.
 class FixtureFonts : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         dir = std::make_unique<TempFolder>();
         fs::create_directories(*dir / "fonts");
@@ -37,7 +37,8 @@ const auto* const fixtureFonts = ::testing::AddGlobalTestEnvironment(new Fixture
 constexpr std::string_view expectedHead =
     "<!doctype html>\n"
     "<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
-    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+    "'unsafe-inline'; "
     "font-src data:; img-src data:\">\n"
     "<meta name=\"color-scheme\" content=\"light dark\">\n"
     "<style>";
@@ -45,7 +46,8 @@ constexpr std::string_view expectedHead =
 constexpr std::string_view expectedFaces =
     "@font-face{font-family:'Geist';font-weight:100 900;src:url(data:font/ttf;base64,c2Fucw==) "
     "format('truetype')}\n"
-    "@font-face{font-family:'Geist Mono';font-weight:100 900;src:url(data:font/ttf;base64,bW9ubwD/) "
+    "@font-face{font-family:'Geist Mono';font-weight:100 "
+    "900;src:url(data:font/ttf;base64,bW9ubwD/) "
     "format('truetype')}\n";
 
 // The content of the page's main element.
@@ -71,17 +73,21 @@ TEST(HTMLPage, TemplateTexts) {
     const std::string_view sheet = HTMLPage::styleSheet();
     EXPECT_EQ(sheet.size(), 4371u);
     EXPECT_EQ(std::count(sheet.begin(), sheet.end(), '\n'), 57);  // 58 lines, no final line feed
-    EXPECT_TRUE(sheet.starts_with(":root{--k:#a2432b;--s:#3f7a3a;--c:#8b867c;--n:#9a5b00;--f:#1f6c8a;"
-                                  "--t:#7a4a96;--bg:#ffffff;--fg:#141414;--muted:#6f6e6b;--rule:#e6e5e2;"
-                                  "--code-bg:#f4f4f1;--code-fg:#141414;--accent:#8a5a2b;--bar:#d6d5d1;"
-                                  "--box:#141414;--box-fg:#fff}\n@media (prefers-color-scheme: dark){:root{"
-                                  "--k:#e0905f;"));
-    EXPECT_NE(sheet.find("\npre code .k{color:var(--k)} pre code .s{color:var(--s)} pre code .n{color:var(--n)}\n"),
+    EXPECT_TRUE(
+        sheet.starts_with(":root{--k:#a2432b;--s:#3f7a3a;--c:#8b867c;--n:#9a5b00;--f:#1f6c8a;"
+                          "--t:#7a4a96;--bg:#ffffff;--fg:#141414;--muted:#6f6e6b;--rule:#e6e5e2;"
+                          "--code-bg:#f4f4f1;--code-fg:#141414;--accent:#8a5a2b;--bar:#d6d5d1;"
+                          "--box:#141414;--box-fg:#fff}\n@media (prefers-color-scheme: dark){:root{"
+                          "--k:#e0905f;"));
+    EXPECT_NE(sheet.find("\npre code .k{color:var(--k)} pre code .s{color:var(--s)} pre code "
+                         ".n{color:var(--n)}\n"),
               std::string_view::npos);
-    EXPECT_NE(sheet.find("\ncode,kbd,pre{font-variant-ligatures:none;font-feature-settings:\"liga\" 0,\"calt\" 0}\n"),
+    EXPECT_NE(sheet.find("\ncode,kbd,pre{font-variant-ligatures:none;font-feature-settings:"
+                         "\"liga\" 0,\"calt\" 0}\n"),
               std::string_view::npos);
-    EXPECT_TRUE(sheet.ends_with("\n.alert p{margin:.45em 0}\n.alert-title{font-weight:650;color:var(--a);"
-                                "margin:.1em 0 .2em}"));
+    EXPECT_TRUE(
+        sheet.ends_with("\n.alert p{margin:.45em 0}\n.alert-title{font-weight:650;color:var(--a);"
+                        "margin:.1em 0 .2em}"));
 }
 
 TEST(HTMLPage, EmptyDocumentIsTheBareTemplate) {
@@ -91,14 +97,16 @@ TEST(HTMLPage, EmptyDocumentIsTheBareTemplate) {
     EXPECT_EQ(HTMLPage::render("", "/nonexistent", "main{padding:0}"), expected);
 
     const std::string plain = HTMLPage::render("", "/nonexistent", "");
-    EXPECT_TRUE(plain.ends_with(std::string(HTMLPage::styleSheet()) + "</style></head>\n<body><main></main></body></html>"));
+    EXPECT_TRUE(plain.ends_with(std::string(HTMLPage::styleSheet()) +
+                                "</style></head>\n<body><main></main></body></html>"));
 }
 
 TEST(HTMLPage, FontFacesSkipMissingFiles) {
     const TempFolder dir;
     writeFile(dir / "GeistMono-Variable.ttf", "abc");
     EXPECT_EQ(HTMLPage::fontFaces(dir.path()),
-              "@font-face{font-family:'Geist Mono';font-weight:100 900;src:url(data:font/ttf;base64,YWJj) "
+              "@font-face{font-family:'Geist Mono';font-weight:100 "
+              "900;src:url(data:font/ttf;base64,YWJj) "
               "format('truetype')}\n");
     fs::create_directories(dir / "Geist-Variable.ttf");  // a folder where a file should be
     EXPECT_EQ(HTMLPage::fontFaces(dir.path()).find("'Geist'"), std::string::npos);
@@ -150,11 +158,13 @@ TEST(HTMLPage, FrontMatterBlockAndBody) {
          "<pre class=\"front\"><code>title: x</code></pre>\n<h1>Hi</h1>\n"},
         {"crlf", "---\r\ntitle: x\r\n---\r\n# Hi",
          "<pre class=\"front\"><code>title: x</code></pre>\n<h1>Hi</h1>\n"},
-        {"empty front matter", "---\n---\ntext", "<pre class=\"front\"><code></code></pre>\n<p>text</p>\n"},
+        {"empty front matter", "---\n---\ntext",
+         "<pre class=\"front\"><code></code></pre>\n<p>text</p>\n"},
         {"unclosed is a thematic break", "---\na: 1\nb: 2", "<hr>\n<p>a: 1\nb: 2</p>\n"},
         {"front matter escaped", "---\nx: <b> & 'y'\n---\n",
          "<pre class=\"front\"><code>x: &lt;b&gt; &amp; &#39;y&#39;</code></pre>\n"},
-        {"smart punctuation", "it's -- \"so\"", "<p>it\xE2\x80\x99s \xE2\x80\x93 \xE2\x80\x9Cso\xE2\x80\x9D</p>\n"},
+        {"smart punctuation", "it's -- \"so\"",
+         "<p>it\xE2\x80\x99s \xE2\x80\x93 \xE2\x80\x9Cso\xE2\x80\x9D</p>\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(renderMain(c.markdown), c.main) << c.name;
 }
@@ -165,7 +175,8 @@ TEST(HTMLPage, ExtraCSSFollowsTheStyleSheet) {
 }
 
 TEST(HTMLPage, PagesHaveNoScriptsIdsOrPositions) {
-    const std::string page = HTMLPage::render("# A\n\n- [x] b\n\n> [!NOTE]\n> c\n\n```js\nd\n```\n", "/", "");
+    const std::string page =
+        HTMLPage::render("# A\n\n- [x] b\n\n> [!NOTE]\n> c\n\n```js\nd\n```\n", "/", "");
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_EQ(page.find(" id="), std::string::npos);
     EXPECT_EQ(page.find("data-sourcepos"), std::string::npos);
@@ -175,7 +186,8 @@ TEST(HTMLPage, PagesHaveNoScriptsIdsOrPositions) {
 TEST(HTMLPage, BlockNestingIsCappedBeforeParsing) {
     const std::string body = renderMain(std::string(100, '>') + " deep");
     std::size_t quotes = 0;
-    for (std::size_t at = body.find("<blockquote>"); at != std::string::npos; at = body.find("<blockquote>", at + 1)) {
+    for (std::size_t at = body.find("<blockquote>"); at != std::string::npos;
+         at = body.find("<blockquote>", at + 1)) {
         ++quotes;
     }
     EXPECT_GT(quotes, 0u);
@@ -188,7 +200,9 @@ TEST(HTMLPage, ImagesAreEmbeddedFromTheBaseFolder) {
     fs::create_directories(dir / "img");
     writeFile(dir / "img" / "a.gif", "GIF89a");
     const std::string page = HTMLPage::render(
-        "![one](img/a.gif) ![two](img/a.gif) <img src=\"img/a.gif\" alt=\"raw\"> ![gone](img/b.gif)", dir.path(), "");
+        "![one](img/a.gif) ![two](img/a.gif) <img src=\"img/a.gif\" alt=\"raw\"> "
+        "![gone](img/b.gif)",
+        dir.path(), "");
     EXPECT_EQ(mainOf(page),
               "<p><img src=\"data:image/gif;base64,R0lGODlh\" alt=\"one\"> "
               "<img src=\"data:image/gif;base64,R0lGODlh\" alt=\"two\"> "

@@ -1,14 +1,12 @@
 // Loads rendered pages into the preview host's web view under a display server and reads
 // back, through the application's own script evaluation, what the page did.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <gtkmm/init.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtkmm/init.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,7 +23,8 @@ using tolva::PreviewWindow;
 namespace {
 
 // Runs the main loop until `done` holds or the time is up.
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+bool spinUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -37,12 +36,13 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 void spinFor(std::chrono::milliseconds span) {
     const auto until = std::chrono::steady_clock::now() + span;
-    spinUntil([&] { return std::chrono::steady_clock::now() >= until; }, span + std::chrono::seconds(1));
+    spinUntil([&] { return std::chrono::steady_clock::now() >= until; },
+              span + std::chrono::seconds(1));
 }
 
 // A listening socket on the loopback interface that counts the connections made to it.
 class Listener {
-public:
+  public:
     Listener() {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -69,7 +69,7 @@ public:
         return accepted_;
     }
 
-private:
+  private:
     int fd_ = -1;
     int port_ = 0;
     int accepted_ = 0;
@@ -78,28 +78,49 @@ private:
 // Hostile raw HTML: every way a page could run a script or reach the network or the disk.
 std::string hostileHTML(const std::string& base) {
     return "<script>window.__pwned = 'script'; document.title = 'pwned';</script>\n"
-           "<img src=\"" + base + "/img.png\" onerror=\"window.__pwned='onerror'\">\n"
+           "<img src=\"" +
+           base +
+           "/img.png\" onerror=\"window.__pwned='onerror'\">\n"
            "<img src=\"file:///etc/hostname\" onload=\"window.__pwned='file'\">\n"
-           "<iframe src=\"" + base + "/frame\"></iframe>\n"
+           "<iframe src=\"" +
+           base +
+           "/frame\"></iframe>\n"
            "<iframe srcdoc=\"&lt;script&gt;parent.__pwned='srcdoc'&lt;/script&gt;\"></iframe>\n"
-           "<svg onload=\"window.__pwned='svg'\"><image href=\"" + base + "/svg.png\"/></svg>\n"
-           "<meta http-equiv=\"refresh\" content=\"0;url=" + base + "/refresh\">\n"
-           "<link rel=\"stylesheet\" href=\"" + base + "/style.css\">\n"
-           "<style>@import url(" + base + "/import.css); body{background:url(" + base + "/bg.png)}</style>\n"
-           "<object data=\"" + base + "/object\"></object>\n"
-           "<video src=\"" + base + "/v.mp4\" poster=\"" + base + "/poster.png\" autoplay></video>\n"
+           "<svg onload=\"window.__pwned='svg'\"><image href=\"" +
+           base +
+           "/svg.png\"/></svg>\n"
+           "<meta http-equiv=\"refresh\" content=\"0;url=" +
+           base +
+           "/refresh\">\n"
+           "<link rel=\"stylesheet\" href=\"" +
+           base +
+           "/style.css\">\n"
+           "<style>@import url(" +
+           base + "/import.css); body{background:url(" + base +
+           "/bg.png)}</style>\n"
+           "<object data=\"" +
+           base +
+           "/object\"></object>\n"
+           "<video src=\"" +
+           base + "/v.mp4\" poster=\"" + base +
+           "/poster.png\" autoplay></video>\n"
            "<details open ontoggle=\"window.__pwned='toggle'\"><summary>s</summary>x</details>\n"
-           "<p style=\"background:url(" + base + "/inline.png)\">styled</p>\n"
-           "<form action=\"" + base + "/form\"><input autofocus onfocus=\"window.__pwned='focus'\"></form>\n"
+           "<p style=\"background:url(" +
+           base +
+           "/inline.png)\">styled</p>\n"
+           "<form action=\"" +
+           base +
+           "/form\"><input autofocus onfocus=\"window.__pwned='focus'\"></form>\n"
            "<a id=\"js\" href=\"javascript:window.__pwned='link'\">js</a>\n";
 }
 
 class PreviewWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window = std::make_unique<PreviewWindow>();
         window->setLinkOpener([this](const std::string& uri) { opened.push_back(uri); });
-        g_signal_connect(window->webView(), "resource-load-started", G_CALLBACK(onResourceLoad), this);
+        g_signal_connect(window->webView(), "resource-load-started", G_CALLBACK(onResourceLoad),
+                         this);
         g_signal_connect(window->webView(), "load-changed", G_CALLBACK(onLoadChanged), this);
         window->present();
     }
@@ -128,7 +149,8 @@ protected:
             [](GObject* source, GAsyncResult* async, gpointer data) {
                 auto* call = static_cast<Call*>(data);
                 GError* error = nullptr;
-                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, &error);
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+                    WEBKIT_WEB_VIEW(source), async, &error);
                 if (value) {
                     char* text = jsc_value_to_string(value);
                     *call->result = text;
@@ -154,7 +176,8 @@ protected:
         return outside;
     }
 
-    static void onResourceLoad(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer self) {
+    static void onResourceLoad(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*,
+                               gpointer self) {
         const char* uri = webkit_web_resource_get_uri(resource);
         static_cast<PreviewWindowTest*>(self)->loads.emplace_back(uri ? uri : "");
     }
@@ -170,7 +193,8 @@ protected:
 };
 
 constexpr const char* pageState =
-    "JSON.stringify({pwned: window.__pwned === undefined ? null : window.__pwned, title: document.title, "
+    "JSON.stringify({pwned: window.__pwned === undefined ? null : window.__pwned, title: "
+    "document.title, "
     "heading: (document.querySelector('main h1') || {}).textContent || null, url: location.href, "
     "resources: performance.getEntriesByType('resource').length})";
 
@@ -182,7 +206,8 @@ TEST_F(PreviewWindowTest, RenderedHostilePageRunsNoScriptAndLoadsNothing) {
     load(HTMLPage::render(markdown, "/", ""));
 
     EXPECT_EQ(evaluate(pageState),
-              "{\"pwned\":null,\"title\":\"\",\"heading\":\"Hostile\",\"url\":\"about:blank\",\"resources\":0}");
+              "{\"pwned\":null,\"title\":\"\",\"heading\":\"Hostile\",\"url\":\"about:blank\","
+              "\"resources\":0}");
     EXPECT_EQ(outsideLoads(), std::vector<std::string>());
     EXPECT_EQ(listener.connections(), 0);
 }
@@ -190,12 +215,14 @@ TEST_F(PreviewWindowTest, RenderedHostilePageRunsNoScriptAndLoadsNothing) {
 // The same hostile markup, not sanitized, in the page's head: the web view's settings and the
 // page's policy hold on their own.
 TEST_F(PreviewWindowTest, UnsanitizedMarkupIsHeldByTheViewAndThePolicy) {
-    const std::string page = std::string(HTMLPage::head()) + "</style></head>\n<body><main><h1>Hostile</h1>" +
+    const std::string page = std::string(HTMLPage::head()) +
+                             "</style></head>\n<body><main><h1>Hostile</h1>" +
                              hostileHTML(listener.base()) + "</main></body></html>";
     load(page);
 
     EXPECT_EQ(evaluate(pageState),
-              "{\"pwned\":null,\"title\":\"\",\"heading\":\"Hostile\",\"url\":\"about:blank\",\"resources\":0}");
+              "{\"pwned\":null,\"title\":\"\",\"heading\":\"Hostile\",\"url\":\"about:blank\","
+              "\"resources\":0}");
     EXPECT_EQ(outsideLoads(), std::vector<std::string>());
     EXPECT_EQ(listener.connections(), 0);
     // The javascript: link does nothing when clicked.
@@ -208,14 +235,18 @@ TEST_F(PreviewWindowTest, UnsanitizedMarkupIsHeldByTheViewAndThePolicy) {
 // Even a page without the policy runs no script of its own: page scripts are off in the view,
 // while the application's own evaluation works.
 TEST_F(PreviewWindowTest, PageScriptsAreOffWithoutThePolicy) {
-    load("<!doctype html><html><body><h1>Bare</h1><script>window.__pwned = 'script';</script>"
-         "<img src=\"data:,x\" onerror=\"window.__pwned = 'onerror'\"><body onload=\"window.__pwned = 'load'\">"
-         "</body></html>");
-    EXPECT_EQ(evaluate("String(window.__pwned) + ' ' + document.querySelector('h1').textContent"), "undefined Bare");
+    load(
+        "<!doctype html><html><body><h1>Bare</h1><script>window.__pwned = 'script';</script>"
+        "<img src=\"data:,x\" onerror=\"window.__pwned = 'onerror'\"><body onload=\"window.__pwned "
+        "= 'load'\">"
+        "</body></html>");
+    EXPECT_EQ(evaluate("String(window.__pwned) + ' ' + document.querySelector('h1').textContent"),
+              "undefined Bare");
 }
 
 TEST_F(PreviewWindowTest, WebLinksOpenOutsideAndTheViewStays) {
-    load(HTMLPage::render("[web](https://example.org/a) [mail](mailto:a@b.c) [rel](other.md) [anchor](#x)", "/", ""));
+    load(HTMLPage::render(
+        "[web](https://example.org/a) [mail](mailto:a@b.c) [rel](other.md) [anchor](#x)", "/", ""));
 
     evaluate("document.querySelectorAll('a').forEach(a => a.click()); 1");
     spinFor(std::chrono::milliseconds(500));

@@ -70,23 +70,31 @@ Scan scan(std::basic_string_view<Unit> line, int limit) {
     return result;
 }
 
-// Calls `visit` with each line of the text (the pieces between line feeds, empty ones too)
-// until it answers false.
+// Calls `visit` with each line of the text and the unit that ends it (0 for the last line)
+// until it answers false. A line ends at a line feed, and at a carriage return that no line
+// feed follows, as the parser ends lines: otherwise markers after a lone CR would reach the
+// parser unguarded. A CR before an LF stays at the end of its line.
 template <typename Unit, typename Visit>
 void forEachLine(std::basic_string_view<Unit> text, Visit visit) {
+    static constexpr Unit ends[] = {static_cast<Unit>('\n'), static_cast<Unit>('\r'), 0};
     std::size_t start = 0;
+    std::size_t from = 0;
     while (true) {
-        const std::size_t end = text.find(static_cast<Unit>('\n'), start);
+        std::size_t end = text.find_first_of(ends, from);
+        if (end != text.npos && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+            from = end + 1;
+            continue;
+        }
         const auto line = text.substr(start, end == text.npos ? text.npos : end - start);
-        if (!visit(line) || end == text.npos) return;
-        start = end + 1;
+        if (!visit(line, end == text.npos ? Unit(0) : text[end]) || end == text.npos) return;
+        start = from = end + 1;
     }
 }
 
 template <typename Unit>
 bool exceeds(std::basic_string_view<Unit> text, int limit) {
     bool found = false;
-    forEachLine(text, [&](std::basic_string_view<Unit> line) {
+    forEachLine(text, [&](std::basic_string_view<Unit> line, Unit) {
         found = scan(line, limit).cut.has_value();
         return !found;
     });
@@ -114,14 +122,12 @@ std::string MarkdownLimits::capNesting(std::string_view utf8, int limit) {
     const int inner = std::max(limit - 2, 1);
     std::string out;
     out.reserve(utf8.size() + 16);
-    bool first = true;
-    forEachLine(utf8, [&](std::string_view line) {
-        if (!first) out.push_back('\n');
-        first = false;
+    forEachLine(utf8, [&](std::string_view line, char end) {
         const std::optional<std::size_t> cut =
             scan(line, limit).cut ? scan(line, inner).cut : std::nullopt;
         if (!cut) {
             out.append(line);
+            if (end) out.push_back(end);
             return true;
         }
         // Everything before a cut is ASCII, so the cut is a byte offset as well.
@@ -130,6 +136,7 @@ std::string MarkdownLimits::capNesting(std::string_view utf8, int limit) {
         std::string_view rest = line.substr(*cut);
         const std::size_t content = rest.find_first_not_of(markerCharacters);
         out.append(content == rest.npos ? std::string_view() : rest.substr(content));
+        if (end) out.push_back(end);
         return true;
     });
     return out;

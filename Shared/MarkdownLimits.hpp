@@ -6,8 +6,9 @@
 namespace tolva {
 
 // Bounds the nesting of block containers (block quotes, list items, indentation) with a cheap
-// scan of each line's leading markers, before any parsing. A line is the text between line
-// feeds; a carriage return before a line feed is an ordinary character of its line.
+// scan of each line's leading markers, before any parsing. Lines end where the parser ends
+// them: at a line feed, or at a carriage return that no line feed follows; a carriage return
+// before a line feed is an ordinary character of its line.
 struct MarkdownLimits {
     // Whether any line nests deeper than `limit` levels.
     static bool exceedsNesting(std::u16string_view text, int limit);

@@ -55,7 +55,9 @@ TEST(MarkdownLimits, ExceedsNesting) {
         {"CR LF line ends", repeat(">", 33) + "\r\nnext\r\n", 32, true},
         {"CR LF lines within the limit", repeat(">", 32) + "\r\n" + repeat(">", 32) + "\r\n", 32,
          false},
-        {"a carriage return is an ordinary character", "\r" + repeat(">", 40), 32, false},
+        // The parser ends a line at a lone CR, so the guard does too.
+        {"a lone carriage return ends a line", "x\r" + repeat(">", 40), 32, true},
+        {"a CR before an LF stays in its line", repeat(">", 32) + "\r\n" + repeat(">", 32), 32, false},
         {"non-ASCII stops the scan", "\xC3\xA9" + repeat(">", 40), 32, false},
     };
     for (const Case& c : cases) {
@@ -91,6 +93,8 @@ TEST(MarkdownLimits, CapNesting) {
          "ok\n" + repeat(">", 30) + " a\n> plain\n\n" + repeat(">", 30) + " b"},
         {"CR LF kept at each line end", repeat(">", 33) + " x\r\ny\r\n", 32,
          repeat(">", 30) + " x\r\ny\r\n"},
+        {"lone CR kept at each line end", "x\r" + repeat(">", 33) + " y\rz", 32,
+         "x\r" + repeat(">", 30) + " y\rz"},
         {"non-ASCII content after the cut kept", repeat(">", 33) + "\xC3\xA9t\xC3\xA9", 32,
          repeat(">", 30) + " \xC3\xA9t\xC3\xA9"},
         {"limit 1 cuts with the inner limit 1", ">> x", 1, "> x"},

@@ -1,0 +1,256 @@
+#include "App/Editing/LiveStyler.hpp"
+
+#include <algorithm>
+
+#include "Platform/Unicode.hpp"
+#include "Shared/MarkdownLimits.hpp"
+
+namespace tolva {
+
+namespace {
+
+using Block = LiveStyler::Block;
+
+// A node's signature kind: its kind name, with a detail for the kinds whose change would
+// otherwise go unseen where no range moves.
+std::string nodeKind(MarkdownNode node) {
+    const MarkdownKind kind = node.kind();
+    std::string out(LiveStyler::kindName(kind));
+    switch (kind) {
+        case MarkdownKind::link:
+            out += '|';
+            out += node.destination();
+            break;
+        case MarkdownKind::heading:
+            out += '|';
+            out += std::to_string(node.headingLevel());
+            break;
+        case MarkdownKind::item: {
+            const std::optional<bool> task = node.taskChecked();
+            out += !task ? "|none" : *task ? "|checked" : "|unchecked";
+            break;
+        }
+        case MarkdownKind::codeBlock:
+            out += '|';
+            out += node.fenceInfo();
+            break;
+        default: break;
+    }
+    return out;
+}
+
+// Appends the entries of a top-level block's subtree to `nodes`, in pre-order, and gives the
+// range that covers every range in it. The walk follows the tree's links instead of
+// recursing, so inline nesting of any depth takes no stack.
+std::optional<TextRange> collect(MarkdownNode top, const SourceMap& map, std::vector<Block>& nodes) {
+    std::optional<TextRange> cover;
+    MarkdownNode node = top;
+    while (node) {
+        if (const std::optional<TextRange> own = map.range(node.sourceRange())) {
+            nodes.push_back(Block{nodeKind(node), *own});
+            if (!cover) {
+                cover = own;
+            } else {
+                const std::size_t lo = std::min(cover->location, own->location);
+                const std::size_t hi = std::max(cover->end(), own->end());
+                cover = TextRange{lo, hi - lo};
+            }
+        }
+        if (MarkdownNode child = node.firstChild()) {
+            node = child;
+            continue;
+        }
+        while (node && node != top && !node.next()) node = node.parent();
+        node = node && node != top ? node.next() : MarkdownNode();
+    }
+    return cover;
+}
+
+// The number of line ends the parser sees in a text: LF, lone CR, and CR LF once.
+std::size_t lineEnds(std::u16string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n') {
+            ++count;
+        } else if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+using Index = long long;
+
+Index endOf(const Block& b) { return static_cast<Index>(b.range.end()); }
+Index startOf(const Block& b) { return static_cast<Index>(b.range.location); }
+
+// Whether the entries of `a` that pass `keepA`, moved by `shiftA`, equal the entries of `b`
+// that pass `keepB`, in order.
+template <class KeepA, class KeepB>
+bool sameEntries(const std::vector<Block>& a, KeepA keepA, Index shiftA,
+                 const std::vector<Block>& b, KeepB keepB) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (true) {
+        while (i < a.size() && !keepA(a[i])) ++i;
+        while (j < b.size() && !keepB(b[j])) ++j;
+        if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+        if (a[i].kind != b[j].kind || startOf(a[i]) + shiftA != startOf(b[j]) ||
+            a[i].range.length != b[j].range.length) {
+            return false;
+        }
+        ++i;
+        ++j;
+    }
+}
+
+}  // namespace
+
+std::string_view LiveStyler::kindName(MarkdownKind kind) {
+    switch (kind) {
+        case MarkdownKind::document: return "Document";
+        case MarkdownKind::blockQuote: return "BlockQuote";
+        case MarkdownKind::list: return "List";
+        case MarkdownKind::item: return "ListItem";
+        case MarkdownKind::codeBlock: return "CodeBlock";
+        case MarkdownKind::htmlBlock: return "HTMLBlock";
+        case MarkdownKind::paragraph: return "Paragraph";
+        case MarkdownKind::heading: return "Heading";
+        case MarkdownKind::thematicBreak: return "ThematicBreak";
+        case MarkdownKind::table: return "Table";
+        case MarkdownKind::tableRow: return "TableRow";
+        case MarkdownKind::tableCell: return "TableCell";
+        case MarkdownKind::text: return "Text";
+        case MarkdownKind::softBreak: return "SoftBreak";
+        case MarkdownKind::lineBreak: return "LineBreak";
+        case MarkdownKind::code: return "InlineCode";
+        case MarkdownKind::inlineHTML: return "InlineHTML";
+        case MarkdownKind::emphasis: return "Emphasis";
+        case MarkdownKind::strong: return "Strong";
+        case MarkdownKind::strikethrough: return "Strikethrough";
+        case MarkdownKind::link: return "Link";
+        case MarkdownKind::image: return "Image";
+        case MarkdownKind::other: return "Other";
+    }
+    return "Other";
+}
+
+LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
+    if (text.size() > plainLimit || MarkdownLimits::exceedsNesting(text, nestingLimit)) {
+        return Parsed{MarkdownTree::parse(""), SourceMap(), {}, std::nullopt, {}, true};
+    }
+    const std::optional<TextRange> frontMatter = frontMatterRange(text);
+
+    // With front matter the parser sees blank lines in its place, so every later line keeps
+    // its number.
+    std::string input;
+    if (frontMatter) {
+        input.assign(lineEnds(text.substr(0, frontMatter->end())), '\n');
+        input += unicode::toUTF8(text.substr(frontMatter->end()));
+    } else {
+        input = unicode::toUTF8(text);
+    }
+
+    Parsed parsed{MarkdownTree::parse(input), SourceMap(text), {}, frontMatter, {}, false};
+    if (frontMatter) {
+        parsed.signature.blocks.push_back(Block{"FrontMatter", *frontMatter});
+        parsed.signature.nodes.push_back(Block{"FrontMatter", *frontMatter});
+    }
+    for (MarkdownNode child : parsed.document.document().children()) {
+        if (const std::optional<TextRange> cover = collect(child, parsed.map, parsed.signature.nodes)) {
+            parsed.signature.blocks.push_back(Block{std::string(kindName(child.kind())), *cover});
+            parsed.topLevel.push_back(TopLevelBlock{child, *cover});
+        }
+    }
+    return parsed;
+}
+
+std::optional<TextRange> LiveStyler::frontMatterRange(std::u16string_view text) {
+    if (!text.starts_with(u"---\n") && !text.starts_with(u"---\r\n")) return std::nullopt;
+    std::size_t p = AttributedText::lineBounds(text, TextRange{0, 0}).end;
+    if (p >= text.size()) return std::nullopt;
+    while (true) {
+        const std::size_t end = AttributedText::lineBounds(text, TextRange{p, 0}).end;
+        const std::u16string_view line = unicode::trimWhitespace(text.substr(p, end - p));
+        p = end;
+        if (line == u"---") return TextRange{0, p};
+        if (p >= text.size()) return std::nullopt;
+    }
+}
+
+std::optional<TextRange> LiveStyler::dirtyRegion(const Signature& old, const Signature& now,
+                                                 TextRange edit, std::size_t newLength,
+                                                 std::size_t textLength) {
+    const Index L = static_cast<Index>(edit.location);
+    const Index E = static_cast<Index>(edit.length);
+    const Index N = static_cast<Index>(newLength);
+    const Index T = static_cast<Index>(textLength);
+    const Index delta = N - E;
+    const Index oldEnd = L + E;
+    const Index newEnd = L + N;
+
+    auto inPrefix = [L](const Block& b) { return endOf(b) < L; };
+    auto inOldSuffix = [oldEnd](const Block& b) { return startOf(b) > oldEnd; };
+    auto inNewSuffix = [newEnd](const Block& b) { return startOf(b) > newEnd; };
+
+    // The shape before and after the edited blocks must be the same.
+    if (!sameEntries(old.nodes, inPrefix, 0, now.nodes, inPrefix) ||
+        !sameEntries(old.nodes, inOldSuffix, delta, now.nodes, inNewSuffix) ||
+        !sameEntries(old.blocks, inPrefix, 0, now.blocks, inPrefix) ||
+        !sameEntries(old.blocks, inOldSuffix, delta, now.blocks, inNewSuffix)) {
+        return std::nullopt;
+    }
+
+    Index lo = 0;
+    for (const Block& b : now.blocks) {
+        if (inPrefix(b)) lo = endOf(b);
+    }
+    Index hi = T;
+    for (const Block& b : now.blocks) {
+        if (inNewSuffix(b)) {
+            hi = startOf(b);
+            break;
+        }
+    }
+
+    // Old blocks that touch the edited span, carried into the new text.
+    auto carry = [&](Index p) {
+        if (p <= L) return p;
+        if (p < oldEnd) return newEnd;
+        return p + delta;
+    };
+    for (const Block& b : old.blocks) {
+        if (endOf(b) >= L && startOf(b) <= oldEnd) {
+            lo = std::min(lo, carry(startOf(b)));
+            hi = std::max(hi, carry(endOf(b)));
+        }
+    }
+    for (const Block& b : now.blocks) {
+        if (endOf(b) >= L && startOf(b) <= newEnd) {
+            lo = std::min(lo, startOf(b));
+            hi = std::max(hi, endOf(b));
+        }
+    }
+
+    lo = std::max<Index>(lo, 0);
+    hi = std::min(hi, T);
+    if (hi < lo) return std::nullopt;
+    return TextRange{static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo)};
+}
+
+void LiveStyler::conceal(AttributedText& storage, TextRange range, TextRange active) {
+    const TextRange r = storage.clamp(range);
+    if (r.length == 0) return;
+    storage.remove(mdHidden, r);
+    for (const auto& run : storage.runs(mdMarker, r)) {
+        if (!run.value) continue;
+        const std::size_t lo = std::max(run.range.location, active.location);
+        const std::size_t hi = std::min(run.range.end(), active.end());
+        const bool meets = hi > lo;
+        const bool touchesCaret = active.length == 0 && run.range.location <= active.location &&
+                                  active.location <= run.range.end();
+        if (!meets && !touchesCaret) storage.add(mdHidden, true, run.range);
+    }
+}
+
+}  // namespace tolva

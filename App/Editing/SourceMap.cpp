@@ -1,0 +1,88 @@
+#include "App/Editing/SourceMap.hpp"
+
+#include <algorithm>
+
+namespace tolva {
+
+namespace {
+
+// The UTF-8 bytes that the parser counts for the code point starting at `text[i]`, and the
+// UTF-16 units it takes. An unpaired surrogate reaches the parser as U+FFFD (three bytes), and
+// the parser itself reads a NUL as U+FFFD.
+struct Step {
+    std::size_t bytes;
+    std::size_t units;
+};
+
+Step stepAt(std::u16string_view text, std::size_t i) {
+    const char16_t c = text[i];
+    if (c == 0) return {3, 1};
+    if (c < 0x80) return {1, 1};
+    if (c < 0x800) return {2, 1};
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+        return {4, 2};
+    }
+    return {3, 1};
+}
+
+}  // namespace
+
+SourceMap::SourceMap(std::u16string_view source)
+    : length(source.size()), text(std::make_shared<const std::u16string>(source)) {
+    const std::u16string_view all(*text);
+    std::size_t start = 0;
+    bool lineIsASCII = true;
+    auto endLine = [&](std::size_t end) {
+        starts.push_back(start);
+        lengths.push_back(end - start);
+        lines.push_back(all.substr(start, end - start));
+        ascii.push_back(lineIsASCII);
+        lineIsASCII = true;
+    };
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const char16_t c = all[i];
+        if (c == u'\n' || c == u'\r') {
+            endLine(i);
+            if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n') ++i;
+            start = i + 1;
+        } else if (c >= 0x80 || c == 0) {
+            lineIsASCII = false;
+        }
+    }
+    endLine(all.size());
+}
+
+std::size_t SourceMap::offset(SourcePosition position) const {
+    if (position.line < 1) return 0;
+    const std::size_t i = static_cast<std::size_t>(position.line) - 1;
+    if (i >= starts.size()) return length;
+    const std::size_t column = position.column > 1 ? static_cast<std::size_t>(position.column) - 1 : 0;
+    std::size_t within = 0;
+    if (ascii[i]) {
+        within = std::min(column, lengths[i]);
+    } else {
+        // Walk the line's characters until `column` bytes are used up; a column inside a
+        // character's bytes stops before that character.
+        const std::u16string_view line = lines[i];
+        std::size_t bytes = 0;
+        while (within < line.size()) {
+            const Step step = stepAt(line, within);
+            if (bytes + step.bytes > column) break;
+            bytes += step.bytes;
+            within += step.units;
+        }
+        within = std::min(within, lengths[i]);
+    }
+    return std::min(starts[i] + within, length);
+}
+
+std::optional<TextRange> SourceMap::range(const SourceRange& source) const {
+    if (source.start.line < 1 || source.end.line < 1) return std::nullopt;
+    const std::size_t s = offset(source.start);
+    const std::size_t e = offset(SourcePosition{source.end.line, source.end.column + 1});
+    if (e < s) return std::nullopt;
+    return TextRange{s, e - s};
+}
+
+}  // namespace tolva

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/TextRange.hpp"
+#include "Shared/MarkdownTree.hpp"
+
+namespace tolva {
+
+// The line table of one text, for turning the parser's (line, UTF-8 column) positions into
+// UTF-16 offsets. Lines end exactly where the parser ends them: at LF, at CR, and at CR LF
+// (one terminator); a text with n terminators has n + 1 lines, empty ones included. Lengths
+// and line texts leave the terminator out.
+struct SourceMap {
+    std::vector<std::size_t> starts;         // UTF-16 offset of each line's first unit
+    std::vector<std::size_t> lengths;        // UTF-16 length of each line, without terminator
+    std::vector<std::u16string_view> lines;  // each line's text (views into `text`)
+    std::vector<bool> ascii;                 // ASCII characters only, no NUL: bytes = units
+    std::size_t length = 0;                  // UTF-16 length of the whole text
+    std::shared_ptr<const std::u16string> text;  // the text the lines view; shared by copies
+
+    SourceMap() : SourceMap(std::u16string_view()) {}
+    explicit SourceMap(std::u16string_view source);
+
+    // The offset of a 1-based line and 1-based UTF-8 byte column. Before the first line it is
+    // 0, past the last line the text's length, past a line's end that line's end.
+    std::size_t offset(SourcePosition position) const;
+
+    // A node's range: none when the node has none (line 0) or its end maps before its start.
+    // The parser's end is the node's last character, so the end is taken one column further.
+    std::optional<TextRange> range(const SourceRange& source) const;
+    std::optional<TextRange> range(const std::optional<SourceRange>& source) const {
+        return source ? range(*source) : std::nullopt;
+    }
+};
+
+}  // namespace tolva

@@ -1,0 +1,87 @@
+#include "App/Editing/SourceMap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace tolva {
+namespace {
+
+TEST(SourceMap, SplitsLinesWhereTheParserDoes) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<std::size_t> starts;
+        std::vector<std::size_t> lengths;
+    };
+    const Case cases[] = {
+        {"LF", u"ab\ncd", {0, 3}, {2, 2}},
+        {"lone CR", u"ab\rcd", {0, 3}, {2, 2}},
+        {"CR LF is one terminator", u"ab\r\ncd", {0, 4}, {2, 2}},
+        {"LF CR is two", u"ab\n\rcd", {0, 3, 4}, {2, 0, 2}},
+        {"trailing terminator gives an empty last line", u"a\n", {0, 2}, {1, 0}},
+        {"empty lines", u"\n\r\r\n", {0, 1, 2, 4}, {0, 0, 0, 0}},
+        {"empty text", u"", {0}, {0}},
+        {"other separators are not line ends", u"a\u2028b\u0085c\fd", {0}, {7}},
+    };
+    for (const Case& c : cases) {
+        const SourceMap map(c.text);
+        EXPECT_EQ(map.starts, c.starts) << c.name;
+        EXPECT_EQ(map.lengths, c.lengths) << c.name;
+        EXPECT_EQ(map.length, c.text.size()) << c.name;
+    }
+}
+
+TEST(SourceMap, LineTextsAndASCII) {
+    const SourceMap map(u"ab\r\n\u00e9x\rz\0y"s);
+    ASSERT_EQ(map.lines.size(), 3u);
+    EXPECT_EQ(map.lines[0], u"ab");
+    EXPECT_EQ(map.lines[1], u"\u00e9x");
+    EXPECT_EQ(map.lines[2], std::u16string_view(u"z\0y", 3));
+    EXPECT_EQ(map.ascii, (std::vector<bool>{true, false, false}));
+    // Copies share the text the lines view.
+    const SourceMap copy = map;
+    EXPECT_EQ(copy.lines[1].data(), map.lines[1].data());
+}
+
+TEST(SourceMap, Offsets) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        SourcePosition position;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {"line 0", u"ab\ncd", {0, 5}, 0},
+        {"first character", u"ab\ncd", {1, 1}, 0},
+        {"column 0 is the line start", u"ab\ncd", {2, 0}, 3},
+        {"second line", u"ab\ncd", {2, 2}, 4},
+        {"past the last line", u"ab\ncd", {3, 1}, 5},
+        {"column past the line end", u"ab\ncd", {1, 1000}, 2},
+        {"after a lone CR", u"ab\rcd", {2, 2}, 4},
+        {"after CR LF", u"ab\r\ncd", {2, 1}, 4},
+        {"column past the end stops before CR LF", u"ab\r\ncd", {1, 9}, 2},
+        {"two-byte and three-byte characters", u"\u00e9\u2026x", {1, 6}, 2},
+        {"a column inside a character stops before it", u"\u00e9\u2026x", {1, 4}, 1},
+        {"astral character is four bytes and two units", u"\U0001F600x", {1, 5}, 2},
+        {"unpaired surrogate reaches the parser as three bytes", u"\xD800x"s, {1, 4}, 1},
+        {"NUL is read as U+FFFD", u"a\0b"s, {1, 5}, 2},
+        {"byte order mark takes three bytes", u"\uFEFF# x", {1, 4}, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SourceMap(c.text).offset(c.position), c.offset) << c.name;
+}
+
+TEST(SourceMap, RangesEndOneColumnAfterTheParsersLastCharacter) {
+    const SourceMap map(u"# Title\nnext");
+    EXPECT_EQ(map.range(SourceRange{{1, 1}, {1, 7}}), (TextRange{0, 7}));
+    EXPECT_EQ(map.range(SourceRange{{1, 3}, {2, 4}}), (TextRange{2, 10}));
+    EXPECT_EQ(map.range(SourceRange{{2, 1}, {2, 0}}), (TextRange{8, 0}));
+    EXPECT_EQ(map.range(SourceRange{{2, 3}, {1, 2}}), std::nullopt);  // end before start
+    EXPECT_EQ(map.range(SourceRange{}), std::nullopt);                // no range
+    EXPECT_EQ(map.range(std::optional<SourceRange>()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tolva

@@ -10,7 +10,7 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   libicu-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtkmm-4.0-dev libwebkitgtk-6.0-dev libfontconfig-dev
-  libpam0g-dev libpam-wrapper
+  libpam0g-dev libpam-wrapper libxml2-dev
   xvfb xauth dbus-x11
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils python3

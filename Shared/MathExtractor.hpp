@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolva {
+
+// Takes TeX formulas between dollar signs out of a Markdown text before it is parsed, and puts
+// them back as MathML into the rendered HTML. A formula is held in the text by a placeholder of
+// private-use characters: U+E000, "B" (display) or "I" (inline), its index in decimal, U+E001.
+struct MathExtractor {
+    struct Formula {
+        bool display;
+        std::string src;  // the TeX source exactly as it stood between the delimiters
+    };
+    struct Extraction {
+        std::string text;
+        std::vector<Formula> formulas;
+    };
+
+    // At most this many formulas are taken from one text; later dollar signs stay text.
+    static constexpr std::size_t kMaxFormulas = 500;
+
+    // The Markdown text (UTF-8) with every formula replaced by its placeholder; a display
+    // formula's placeholder stands between blank lines, in a paragraph of its own.
+    static Extraction extract(std::string_view markdown);
+
+    // The body HTML with each placeholder replaced: in text by the formula's `math` element
+    // (display formulas in a div of class "math", inline ones in a span of class
+    // "math-inline"); inside a tag, where markup cannot stand, by the escaped source with its
+    // dollar signs.
+    static std::string restore(std::string_view html, const std::vector<Formula>& formulas);
+
+    // The placeholder of formula `index`.
+    static std::string placeholder(bool display, std::size_t index);
+};
+
+}  // namespace tolva

@@ -12,6 +12,7 @@
 #include "Shared/ImageLoader.hpp"
 #include "Shared/MarkdownLimits.hpp"
 #include "Shared/MarkdownTree.hpp"
+#include "Shared/MathExtractor.hpp"
 #include "Shared/RawHTML.hpp"
 
 namespace tolva {
@@ -174,12 +175,14 @@ std::string HTMLPage::render(std::string_view markdown, const std::filesystem::p
                              std::string_view extraCSS, std::stop_token stop) {
     const FrontMatter split = splitFrontMatter(markdown);
     const std::string capped = MarkdownLimits::capNesting(split.body, nestingLimit);
+    const MathExtractor::Extraction math = MathExtractor::extract(capped);
 
-    const MarkdownTree tree = MarkdownTree::parse(capped);
+    const MarkdownTree tree = MarkdownTree::parse(math.text);
     ImageCollector collector;
     collector.collect(tree.document());
     const ImageMap images = ImageLoader::load(collector.sources, baseDir, std::move(stop));
-    const std::string body = HTMLRenderer::render(tree.document(), images);
+    const std::string body =
+        MathExtractor::restore(HTMLRenderer::render(tree.document(), images), math.formulas);
 
     const std::string& faces = processFontFaces();
     const std::string_view sheet = styleSheet();

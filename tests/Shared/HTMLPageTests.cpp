@@ -209,3 +209,34 @@ TEST(HTMLPage, ImagesAreEmbeddedFromTheBaseFolder) {
               "<img src=\"data:image/gif;base64,R0lGODlh\" alt=\"raw\"> "
               "<span class=\"img\">\xE2\x96\xA3 gone</span></p>\n");
 }
+
+// Formulas become MathML in text; inside an attribute, where markup cannot stand, the formula
+// stays as its source and the attribute stays whole. Front matter is never searched.
+TEST(HTMLPage, MathEndToEnd) {
+    const TempFolder dir;
+    writeFile(dir / "a.gif", "GIF89a");
+    struct Case {
+        const char* name;
+        const char* markdown;
+        const char* main;
+    };
+    const Case cases[] = {
+        {"formula in alt text", "![area $a^2$ \"here\"](a.gif)",
+         "<p><img src=\"data:image/gif;base64,R0lGODlh\" alt=\"area $a^2$ "
+         "\xE2\x80\x9Chere\xE2\x80\x9D\"></p>\n"},
+        {"formula in a link title", "[link](https://e.org \"t $b$\")",
+         "<p><a href=\"https://e.org\">link</a></p>\n"},
+        {"formula in link text", "[$d$](https://e.org)",
+         "<p><a href=\"https://e.org\"><span class=\"math-inline\"><math "
+         "xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"inline\"><mrow><mi>d</mi></mrow>"
+         "</math></span></a></p>\n"},
+        {"display formula", "$$\ne\n$$",
+         "<div class=\"math\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\" "
+         "display=\"block\"><mrow><mi>e</mi></mrow></math></div>\n"},
+        {"front matter stays text", "---\nm: $x$\n---\n",
+         "<pre class=\"front\"><code>m: $x$</code></pre>\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mainOf(HTMLPage::render(c.markdown, dir.path(), "")), c.main) << c.name;
+    }
+}

@@ -121,16 +121,29 @@ void BM_CmarkGFM(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(BM_Page)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CmarkGFM)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The two sides alternate per size and each is repeated, so that both meet the same state of
+// the machine; the ratio is taken of the medians.
+BENCHMARK(BM_Page)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_CmarkGFM)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_Page)->Arg(10)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_CmarkGFM)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
-// Keeps each run's time per iteration so that the ratios can be printed after the table.
+// Keeps the median time of each benchmark so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -145,7 +158,8 @@ struct PeakMemory {
     long pageBytes = 0;
 };
 
-std::optional<PeakMemory> measurePeakMemory() {
+template <typename Render>
+std::optional<PeakMemory> measurePeakMemory(Render render) {
     int channel[2];
     if (::pipe(channel) != 0) return std::nullopt;
     const pid_t child = ::fork();
@@ -154,10 +168,10 @@ std::optional<PeakMemory> measurePeakMemory() {
         const std::string text = corpus(10'000'000);
         rusage before{};
         ::getrusage(RUSAGE_SELF, &before);
-        const std::string page = tolva::HTMLPage::render(text, "/nonexistent", "");
+        const std::size_t output = render(text);
         rusage after{};
         ::getrusage(RUSAGE_SELF, &after);
-        const long sizes[3] = {before.ru_maxrss, after.ru_maxrss, static_cast<long>(page.size())};
+        const long sizes[3] = {before.ru_maxrss, after.ru_maxrss, static_cast<long>(output)};
         [[maybe_unused]] const ssize_t written = ::write(channel[1], sizes, sizeof sizes);
         ::_exit(0);
     }
@@ -175,7 +189,10 @@ std::optional<PeakMemory> measurePeakMemory() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const std::optional<PeakMemory> memory = measurePeakMemory();
+    const std::optional<PeakMemory> memory = measurePeakMemory([](const std::string& text) {
+        return tolva::HTMLPage::render(text, "/nonexistent", "").size();
+    });
+    const std::optional<PeakMemory> cmarkMemory = measurePeakMemory(cmarkRender);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto timeOf = [&](const std::string& prefix) {
@@ -197,6 +214,10 @@ int main(int argc, char** argv) {
             static_cast<double>(memory->afterKB) / 1024.0,
             static_cast<double>(memory->beforeKB) / 1024.0,
             static_cast<double>(memory->pageBytes) / 1e6);
+    }
+    if (cmarkMemory) {
+        std::printf("peak memory, cmark-gfm parse + HTML of the same text: %.1f MB resident\n",
+                    static_cast<double>(cmarkMemory->afterKB) / 1024.0);
     }
     benchmark::Shutdown();
     return 0;

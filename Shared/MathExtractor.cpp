@@ -24,8 +24,8 @@ constexpr std::size_t kMaxIndexDigits = 6;
 constexpr std::string_view kOpen = "\xEE\x80\x80";   // U+E000
 constexpr std::string_view kClose = "\xEE\x80\x81";  // U+E001
 
-// The text as an array of user-perceived characters (a CR LF pair is one character, and not a
-// line feed), with the few tests the scan needs.
+// The text as an array of user-perceived characters (a CR LF pair is one character), with the
+// few tests the scan needs.
 class CharacterArray {
   public:
     explicit CharacterArray(std::u16string_view text) : text_(text) {
@@ -41,6 +41,12 @@ class CharacterArray {
     std::size_t offset(std::size_t k) const { return starts_[k]; }
     bool is(std::size_t k, char16_t c) const {
         return starts_[k + 1] - starts_[k] == 1 && text_[starts_[k]] == c;
+    }
+    // A line end as the parser reads one: LF, CR LF (one character here) or a lone CR, so that
+    // a text keeps its code blocks and one-line formulas whichever line ends it uses.
+    bool isLineEnd(std::size_t k) const {
+        const char16_t c = text_[starts_[k]];
+        return c == u'\n' || c == u'\r';
     }
     char32_t first(std::size_t k) const { return unicode::codePointAt(text_, starts_[k]); }
     std::u16string_view range(std::size_t from, std::size_t to) const {
@@ -90,7 +96,7 @@ class Scanner {
         const std::size_t n = chars_.size();
         std::size_t m = 0;
         while (m < n) {
-            if (m == 0 || chars_.is(m - 1, u'\n')) {
+            if (m == 0 || chars_.isLineEnd(m - 1)) {
                 if (auto end = fencedBlockEnd(m)) {
                     m = *end;
                     continue;
@@ -143,9 +149,9 @@ class Scanner {
         return n;
     }
 
-    // The position of the next line feed at or after k, or the end of the text.
+    // The position of the next line end at or after k, or the end of the text.
     std::size_t lineEnd(std::size_t k) const {
-        while (k < chars_.size() && !chars_.is(k, u'\n')) ++k;
+        while (k < chars_.size() && !chars_.isLineEnd(k)) ++k;
         return k;
     }
 
@@ -177,7 +183,7 @@ class Scanner {
     std::optional<std::size_t> inlineFormula(std::size_t m) {
         const std::size_t n = chars_.size();
         std::size_t v = m + 1;
-        while (v < n && v - m <= kMaxInlineSpan && !chars_.is(v, u'\n')) {
+        while (v < n && v - m <= kMaxInlineSpan && !chars_.isLineEnd(v)) {
             if (chars_.is(v, u'\\')) {
                 v += 2;
                 continue;

@@ -59,7 +59,8 @@ TEST(MathExtractor, WhatIsMath) {
         {"closing followed by a comma", "$x$, y", "\uE000I0\uE001, y", {{false, "x"}}},
         {"escaped dollar inside", "$a\\$b$", "\uE000I0\uE001", {{false, "a\\$b"}}},
         {"line feed ends inline", "$a\nb$", "$a\nb$", {}},
-        {"CR LF does not end inline", "$a\r\nb$", "\uE000I0\uE001", {{false, "a\r\nb"}}},
+        {"CR LF ends an inline attempt", "$a\r\nb$", "$a\r\nb$", {}},
+        {"lone CR ends an inline attempt", "$a\rb$", "$a\rb$", {}},
         {"empty inline", "$$ x", "$$ x", {}},
         {"lone dollar at the end", "x $", "x $", {}},
         {"display over lines", "$$a\n\nb$$", "\n\n\uE000B0\uE001\n\n", {{true, "a\n\nb"}}},
@@ -101,7 +102,8 @@ TEST(MathExtractor, CodeIsProtected) {
         {"run of other length does not close", "``$x$` $y$", 2},
         {"unclosed run protects nothing after it", "`a $x$", 1},
         {"escaped backtick opens no span", "\\`$x$`", 1},
-        {"CR LF is no line start for a fence", "a\r\n~~~\r\n$x$\r\n~~~", 1},
+        {"CR LF lines: a fence after a line end", "a\r\n~~~\r\n$x$\r\n~~~\r\n$y$", 1},
+        {"lone CR lines: a fence after a line end", "a\r~~~\r$x$\r~~~\r$y$", 1},
     };
     for (const Case& c : cases) {
         const MathExtractor::Extraction e = MathExtractor::extract(c.markdown);

@@ -252,7 +252,8 @@ bool isASCIILetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 class Restorer {
   public:
     Restorer(std::string_view html, const std::vector<MathExtractor::Formula>& formulas)
-        : html_(html), formulas_(formulas),
+        : html_(html),
+          formulas_(formulas),
           inText_(formulas.size(), false),
           inTag_(formulas.size(), false) {
         out_.reserve(html.size() + html.size() / 4);

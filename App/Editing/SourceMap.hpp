@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,12 @@ struct SourceMap {
     std::vector<bool> ascii;                 // ASCII characters only, no NUL: bytes = units
     std::size_t length = 0;                  // UTF-16 length of the whole text
     std::shared_ptr<const std::u16string> text;  // the text the lines view; shared by copies
+    // For the lines that are not all ASCII: the UTF-8 bytes before each unit of the line and
+    // before its end (`lengths[i] + 1` entries from `byteStarts[i]`; the unit after a high
+    // surrogate counts the whole pair), so a column is found by binary search instead of by
+    // walking the line. ASCII lines have no entries. Shared by copies.
+    std::vector<std::size_t> byteStarts;
+    std::shared_ptr<const std::vector<std::uint32_t>> bytesBefore;
 
     SourceMap() : SourceMap(std::u16string_view()) {}
     explicit SourceMap(std::u16string_view source);

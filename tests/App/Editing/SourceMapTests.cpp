@@ -69,6 +69,12 @@ TEST(SourceMap, Offsets) {
         {"unpaired surrogate reaches the parser as three bytes", u"\xD800x"s, {1, 4}, 1},
         {"NUL is read as U+FFFD", u"a\0b"s, {1, 5}, 2},
         {"byte order mark takes three bytes", u"\uFEFF# x", {1, 4}, 1},
+        {"a column inside an astral character stops before it", u"a\U0001F600x", {1, 4}, 1},
+        {"a column just after an astral character", u"a\U0001F600x", {1, 6}, 3},
+        {"column past the end of a non-ASCII line", u"\u00e9x\r\ny", {1, 50}, 2},
+        {"exact end of a non-ASCII line", u"x\u00e9\ny", {1, 4}, 2},
+        {"non-ASCII line after others", u"ab\ncd\n\u00e9\u00e9z\n", {3, 5}, 8},
+        {"unpaired surrogate at the line end", u"a\xD800\nb"s, {1, 5}, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(SourceMap(c.text).offset(c.position), c.offset) << c.name;
 }

@@ -28,7 +28,7 @@ Step stepAt(std::u16string_view text, std::size_t i) {
 
 }  // namespace
 
-SourceMap::SourceMap(std::u16string_view source)
+SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
     : length(source.size()), text(std::make_shared<const std::u16string>(source)) {
     const std::u16string_view all(*text);
     std::size_t start = 0;
@@ -41,6 +41,10 @@ SourceMap::SourceMap(std::u16string_view source)
         lineIsASCII = true;
     };
     for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i == breakAt && i > start) {
+            endLine(i);
+            start = i;
+        }
         const char16_t c = all[i];
         if (c == u'\n' || c == u'\r') {
             endLine(i);
@@ -49,6 +53,10 @@ SourceMap::SourceMap(std::u16string_view source)
         } else if (c >= 0x80 || c == 0) {
             lineIsASCII = false;
         }
+    }
+    if (breakAt == all.size() && breakAt > start) {
+        endLine(breakAt);
+        start = breakAt;
     }
     endLine(all.size());
 

@@ -32,7 +32,10 @@ struct SourceMap {
     std::shared_ptr<const std::vector<std::uint32_t>> bytesBefore;
 
     SourceMap() : SourceMap(std::u16string_view()) {}
-    explicit SourceMap(std::u16string_view source);
+    explicit SourceMap(std::u16string_view source) : SourceMap(source, 0) {}
+    // The same, with one more line end just before `breakAt` when that lies inside a line (0
+    // adds none): where the parser is handed a line end that the text does not have there.
+    SourceMap(std::u16string_view source, std::size_t breakAt);
 
     // The offset of a 1-based line and 1-based UTF-8 byte column. Before the first line it is
     // 0, past the last line the text's length, past a line's end that line's end.

@@ -34,6 +34,29 @@ TEST(SourceMap, SplitsLinesWhereTheParserDoes) {
     }
 }
 
+TEST(SourceMap, OneMoreLineEndWhereTheParserIsGivenOne) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::size_t breakAt;
+        std::vector<std::size_t> starts;
+        std::vector<std::size_t> lengths;
+    };
+    const Case cases[] = {
+        {"inside a line", u"ab\u2028cd\nef", 3, {0, 3, 6}, {3, 2, 2}},
+        {"at a line start adds none", u"ab\ncd", 3, {0, 3}, {2, 2}},
+        {"zero adds none", u"ab", 0, {0}, {2}},
+        {"at the end of the text", u"ab\u2028", 3, {0, 3}, {3, 0}},
+        {"past the end adds none", u"ab", 9, {0}, {2}},
+    };
+    for (const Case& c : cases) {
+        const SourceMap map(c.text, c.breakAt);
+        EXPECT_EQ(map.starts, c.starts) << c.name;
+        EXPECT_EQ(map.lengths, c.lengths) << c.name;
+    }
+    EXPECT_EQ(SourceMap(u"x\u2028\u00e9z", 2).offset({2, 3}), 3u);
+}
+
 TEST(SourceMap, LineTextsAndASCII) {
     const SourceMap map(u"ab\r\n\u00e9x\rz\0y"s);
     ASSERT_EQ(map.lines.size(), 3u);

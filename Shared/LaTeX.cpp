@@ -312,7 +312,10 @@ std::string LaTeX::Parser::arg() {
     --chained_;
     // An argument that gave nothing (a stray "&", the depth cut) still fills its slot.
     if (a.text.empty()) return std::string(kEmptyRow);
-    return a.text + a.after;
+    // A named function is two elements (its name and the function application); a slot that
+    // takes one child gets them as one row.
+    if (!a.after.empty()) return "<mrow>" + a.text + a.after + "</mrow>";
+    return a.text;
 }
 
 std::string LaTeX::Parser::group() {

@@ -252,7 +252,10 @@ bool isASCIILetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 class Restorer {
   public:
     Restorer(std::string_view html, const std::vector<MathExtractor::Formula>& formulas)
-        : html_(html), formulas_(formulas) {
+        : html_(html),
+          formulas_(formulas),
+          inText_(formulas.size(), false),
+          inTag_(formulas.size(), false) {
         out_.reserve(html.size() + html.size() / 4);
     }
 
@@ -284,15 +287,23 @@ class Restorer {
     }
 
   private:
-    const MathExtractor::Formula* formula(const Placeholder& p) const {
-        if (p.index >= formulas_.size() || formulas_[p.index].display != p.display) return nullptr;
+    // The formula that a placeholder stands for, the first time it is met in text or inside a
+    // tag (an autolink holds its formula in both). A later copy in the same place was typed
+    // into the document and stays as it is, so that a text full of copies cannot multiply one
+    // formula's markup without bound.
+    const MathExtractor::Formula* formula(const Placeholder& p, std::vector<bool>& restored) {
+        if (p.index >= formulas_.size() || formulas_[p.index].display != p.display ||
+            restored[p.index]) {
+            return nullptr;
+        }
+        restored[p.index] = true;
         return &formulas_[p.index];
     }
 
     // A U+E000 in text. Returns where scanning resumes.
     std::size_t inText(std::size_t at) {
         const std::optional<Placeholder> p = readPlaceholder(html_, at);
-        const MathExtractor::Formula* f = p ? formula(*p) : nullptr;
+        const MathExtractor::Formula* f = p ? formula(*p, inText_) : nullptr;
         if (f == nullptr) return at + 1;
         std::size_t start = at;
         std::size_t end = at + p->length;
@@ -337,7 +348,7 @@ class Restorer {
 
     std::size_t inAttribute(std::size_t at) {
         const std::optional<Placeholder> p = readPlaceholder(html_, at);
-        const MathExtractor::Formula* f = p ? formula(*p) : nullptr;
+        const MathExtractor::Formula* f = p ? formula(*p, inTag_) : nullptr;
         if (f == nullptr) return at + 1;
         const std::string_view dollars = f->display ? "$$" : "$";
         std::string source;
@@ -355,6 +366,8 @@ class Restorer {
 
     std::string_view html_;
     const std::vector<MathExtractor::Formula>& formulas_;
+    std::vector<bool> inText_;  // formulas already written in text
+    std::vector<bool> inTag_;   // formulas already written inside a tag
     std::string out_;
     std::size_t copied_ = 0;
 };

@@ -26,10 +26,11 @@ struct MathExtractor {
     // formula's placeholder stands between blank lines, in a paragraph of its own.
     static Extraction extract(std::string_view markdown);
 
-    // The body HTML with each placeholder replaced: in text by the formula's `math` element
-    // (display formulas in a div of class "math", inline ones in a span of class
+    // The body HTML with each formula's placeholder replaced: in text by the formula's `math`
+    // element (display formulas in a div of class "math", inline ones in a span of class
     // "math-inline"); inside a tag, where markup cannot stand, by the escaped source with its
-    // dollar signs.
+    // dollar signs. Only the first occurrence of a placeholder in text and the first inside a
+    // tag are replaced; later copies can only have been typed into the document and stay.
     static std::string restore(std::string_view html, const std::vector<Formula>& formulas);
 
     // The placeholder of formula `index`.

@@ -25,6 +25,16 @@ void BM_Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_Parse)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
+// One long line with a non-ASCII character and many inline nodes: every node's position is
+// converted on that line.
+void BM_ParseOneLongNonASCIILine(benchmark::State& state) {
+    std::u16string text = u"\u00e9";
+    while (text.size() + 4 <= static_cast<std::size_t>(state.range(0))) text += u"*a* ";
+    for (auto _ : state) benchmark::DoNotOptimize(LiveStyler::parse(text));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size() * 2));
+}
+BENCHMARK(BM_ParseOneLongNonASCIILine)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
+
 void BM_DirtyRegionAfterOneKeystroke(benchmark::State& state) {
     const std::u16string before = document(static_cast<std::size_t>(state.range(0)));
     const auto old = LiveStyler::parse(before).signature;

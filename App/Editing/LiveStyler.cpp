@@ -142,16 +142,22 @@ LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
     const std::optional<TextRange> frontMatter = frontMatterRange(text);
 
     // With front matter the parser sees blank lines in its place, so every later line keeps
-    // its number.
+    // its number. Its closing line may end at a separator that only the platform takes as a
+    // line end (NEL, U+2028, U+2029); the parser is then given one more line end there, and
+    // the map ends a line there too, so what follows still starts a line of its own.
     std::string input;
+    std::size_t breakAt = 0;
     if (frontMatter) {
-        input.assign(lineEnds(text.substr(0, frontMatter->end())), '\n');
+        const char16_t last = text[frontMatter->end() - 1];
+        const bool separatorEnd = last == 0x0085 || last == 0x2028 || last == 0x2029;
+        if (separatorEnd) breakAt = frontMatter->end();
+        input.assign(lineEnds(text.substr(0, frontMatter->end())) + (separatorEnd ? 1 : 0), '\n');
         input += unicode::toUTF8(text.substr(frontMatter->end()));
     } else {
         input = unicode::toUTF8(text);
     }
 
-    Parsed parsed{MarkdownTree::parse(input), SourceMap(text), {}, frontMatter, {}, false};
+    Parsed parsed{MarkdownTree::parse(input), SourceMap(text, breakAt), {}, frontMatter, {}, false};
     if (frontMatter) {
         parsed.signature.blocks.push_back(Block{"FrontMatter", *frontMatter});
         parsed.signature.nodes.push_back(Block{"FrontMatter", *frontMatter});

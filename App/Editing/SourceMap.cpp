@@ -28,7 +28,7 @@ Step stepAt(std::u16string_view text, std::size_t i) {
 
 }  // namespace
 
-SourceMap::SourceMap(std::u16string_view source)
+SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
     : length(source.size()), text(std::make_shared<const std::u16string>(source)) {
     const std::u16string_view all(*text);
     std::size_t start = 0;
@@ -41,6 +41,10 @@ SourceMap::SourceMap(std::u16string_view source)
         lineIsASCII = true;
     };
     for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i == breakAt && i > start) {
+            endLine(i);
+            start = i;
+        }
         const char16_t c = all[i];
         if (c == u'\n' || c == u'\r') {
             endLine(i);
@@ -50,7 +54,29 @@ SourceMap::SourceMap(std::u16string_view source)
             lineIsASCII = false;
         }
     }
+    if (breakAt == all.size() && breakAt > start) {
+        endLine(breakAt);
+        start = breakAt;
+    }
     endLine(all.size());
+
+    auto table = std::make_shared<std::vector<std::uint32_t>>();
+    byteStarts.assign(starts.size(), 0);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (ascii[i]) continue;
+        byteStarts[i] = table->size();
+        const std::u16string_view line = lines[i];
+        std::size_t bytes = 0;
+        for (std::size_t u = 0; u < line.size();) {
+            const Step step = stepAt(line, u);
+            table->push_back(static_cast<std::uint32_t>(bytes));
+            bytes += step.bytes;
+            if (step.units == 2) table->push_back(static_cast<std::uint32_t>(bytes));
+            u += step.units;
+        }
+        table->push_back(static_cast<std::uint32_t>(bytes));
+    }
+    bytesBefore = std::move(table);
 }
 
 std::size_t SourceMap::offset(SourcePosition position) const {
@@ -62,17 +88,14 @@ std::size_t SourceMap::offset(SourcePosition position) const {
     if (ascii[i]) {
         within = std::min(column, lengths[i]);
     } else {
-        // Walk the line's characters until `column` bytes are used up; a column inside a
-        // character's bytes stops before that character.
-        const std::u16string_view line = lines[i];
-        std::size_t bytes = 0;
-        while (within < line.size()) {
-            const Step step = stepAt(line, within);
-            if (bytes + step.bytes > column) break;
-            bytes += step.bytes;
-            within += step.units;
-        }
-        within = std::min(within, lengths[i]);
+        // The last character boundary whose bytes before it fit in `column`; a column inside a
+        // character's bytes stops before that character. The unit after a high surrogate
+        // shares the next boundary's count, so the search never lands between the pair.
+        const auto first = bytesBefore->begin() + static_cast<std::ptrdiff_t>(byteStarts[i]);
+        const auto last = first + static_cast<std::ptrdiff_t>(lengths[i] + 1);
+        const auto fits = std::upper_bound(first, last, column,
+                                           [](std::size_t c, std::uint32_t b) { return c < b; });
+        within = std::min(static_cast<std::size_t>(fits - first) - 1, lengths[i]);
     }
     return std::min(starts[i] + within, length);
 }

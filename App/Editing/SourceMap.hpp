@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +24,18 @@ struct SourceMap {
     std::vector<bool> ascii;                 // ASCII characters only, no NUL: bytes = units
     std::size_t length = 0;                  // UTF-16 length of the whole text
     std::shared_ptr<const std::u16string> text;  // the text the lines view; shared by copies
+    // For the lines that are not all ASCII: the UTF-8 bytes before each unit of the line and
+    // before its end (`lengths[i] + 1` entries from `byteStarts[i]`; the unit after a high
+    // surrogate counts the whole pair), so a column is found by binary search instead of by
+    // walking the line. ASCII lines have no entries. Shared by copies.
+    std::vector<std::size_t> byteStarts;
+    std::shared_ptr<const std::vector<std::uint32_t>> bytesBefore;
 
     SourceMap() : SourceMap(std::u16string_view()) {}
-    explicit SourceMap(std::u16string_view source);
+    explicit SourceMap(std::u16string_view source) : SourceMap(source, 0) {}
+    // The same, with one more line end just before `breakAt` when that lies inside a line (0
+    // adds none): where the parser is handed a line end that the text does not have there.
+    SourceMap(std::u16string_view source, std::size_t breakAt);
 
     // The offset of a 1-based line and 1-based UTF-8 byte column. Before the first line it is
     // 0, past the last line the text's length, past a line's end that line's end.

@@ -73,6 +73,7 @@ const Case cases[] = {
     {"CR LF ends no line comment", u"c", u"// a\r\nb", {{"c", 0, 7}}},
     {"CR LF ends no string", u"c", u"\"a\r\nb\" c", {{"s", 0, 6}}},
     {"a lone line feed after CR LF ends the comment", u"c", u"// a\r\n\nb", {{"c", 0, 6}}},
+    {"a lone CR ends no line comment", u"c", u"// a\rb\nc", {{"c", 0, 6}}},
     {"numbers: hex, decimal, exponent, unit, trailing dot",
      u"c",
      u"0x1F 3.14 1e10 10px 1. x1 a.5 5.a",
@@ -136,6 +137,7 @@ const Case cases[] = {
       {"s", 23, 4},
       {"c", 28, 6},
       {"k", 35, 3}}},
+    {"ruby has no triple quotes", u"rb", u"\"\"\"a\"\"\"", {{"s", 0, 2}, {"s", 2, 3}, {"s", 5, 2}}},
 
     // SQL
     {"sql keywords in any case, comments, strings",
@@ -165,6 +167,10 @@ const Case cases[] = {
      u"jsonc",
      u"[\"x\", \"y\"] {\"z\"} \"w\"  ",
      {{"s", 1, 3}, {"s", 6, 3}, {"s", 12, 3}, {"s", 17, 3}}},
+    {"json line feed before the colon makes no key",
+     u"json",
+     u"\"a\"\n: 1",
+     {{"s", 0, 3}, {"n", 6, 1}}},
     {"json comments, no types", u"json5", u"// c\nFoo /* d */", {{"c", 0, 4}, {"c", 9, 7}}},
 
     // YAML and CSS

@@ -131,6 +131,12 @@ TEST(LaTeX, CommandsAndAtoms) {
          "<mi mathvariant=\"normal\">sin</mi><mo>\u2061</mo><mi>x</mi>"},
         {"script on a function goes on its name", "\\sin^2 x",
          "<msup><mi mathvariant=\"normal\">sin</mi><mn>2</mn></msup><mo>\u2061</mo><mi>x</mi>"},
+        {"function as a braceless argument fills one slot", "\\frac\\sin x",
+         "<mfrac><mrow><mi mathvariant=\"normal\">sin</mi><mo>\u2061</mo></mrow><mi>x</mi>"
+         "</mfrac>"},
+        {"function as a braceless script", "x^\\log",
+         "<msup><mi>x</mi><mrow><mi mathvariant=\"normal\">log</mi><mo>\u2061</mo></mrow>"
+         "</msup>"},
         {"function with limits has no application", "\\det A",
          "<mi mathvariant=\"normal\">det</mi><mi>A</mi>"},
         {"unknown command upright", "\\foo", "<mi mathvariant=\"normal\">foo</mi>"},

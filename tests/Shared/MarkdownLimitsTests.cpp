@@ -50,6 +50,11 @@ TEST(MarkdownLimits, ExceedsNesting) {
         {"digits without delimiter stop", "2024 notes", 0, false},
         {"first 4096 units all markers", repeat(">", 4096) + " and on", 32, true},
         {"markers past the window are not seen", repeat(" ", 4096) + repeat(">", 40), 2048, false},
+        // What follows the window's last unit is not looked at: depth 2047 from the spaces,
+        // then the markers at units 4094 and 4095.
+        {"a bullet as the window's last unit counts", repeat(" ", 4094) + ">-x", 2048, true},
+        {"a delimiter as the window's last unit counts", repeat(" ", 4094) + "1.x", 2047, true},
+        {"digits up to the window's end stop", repeat(" ", 4094) + "12. x", 2047, false},
         {"empty text", "", 0, false},
         {"a later line exceeds", "plain\n\n" + repeat(">", 33), 32, true},
         {"CR LF line ends", repeat(">", 33) + "\r\nnext\r\n", 32, true},

@@ -98,6 +98,12 @@ TEST(LiveStylerParse, FrontMatterKeepsLineNumbers) {
         // A lone CR inside the front matter is a line end for the parser too.
         {"lone CR inside", u"---\ntitle: x\r---\n# H", "FrontMatter(0,17) Heading(17,3) "},
         {"text after it", u"---\na\n---\n\npara\n\n# H", "FrontMatter(0,10) Paragraph(11,4) Heading(17,3) "},
+        // The closing line may end where only the platform ends lines; what follows it still
+        // starts a line of its own.
+        {"closing line ends at a line separator", u"---\nx\n---\u2028# H\nnext",
+         "FrontMatter(0,10) Heading(10,3) Paragraph(14,4) "},
+        {"closing line ends at NEL", u"---\nx\n---\u0085para *a*", "FrontMatter(0,10) Paragraph(10,8) "},
+        {"closing line ends at a paragraph separator", u"---\n---\u2029\u00e9", "FrontMatter(0,8) Paragraph(8,1) "},
     };
     for (const Case& c : cases) {
         const auto parsed = LiveStyler::parse(c.text);

@@ -34,6 +34,29 @@ TEST(SourceMap, SplitsLinesWhereTheParserDoes) {
     }
 }
 
+TEST(SourceMap, OneMoreLineEndWhereTheParserIsGivenOne) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::size_t breakAt;
+        std::vector<std::size_t> starts;
+        std::vector<std::size_t> lengths;
+    };
+    const Case cases[] = {
+        {"inside a line", u"ab\u2028cd\nef", 3, {0, 3, 6}, {3, 2, 2}},
+        {"at a line start adds none", u"ab\ncd", 3, {0, 3}, {2, 2}},
+        {"zero adds none", u"ab", 0, {0}, {2}},
+        {"at the end of the text", u"ab\u2028", 3, {0, 3}, {3, 0}},
+        {"past the end adds none", u"ab", 9, {0}, {2}},
+    };
+    for (const Case& c : cases) {
+        const SourceMap map(c.text, c.breakAt);
+        EXPECT_EQ(map.starts, c.starts) << c.name;
+        EXPECT_EQ(map.lengths, c.lengths) << c.name;
+    }
+    EXPECT_EQ(SourceMap(u"x\u2028\u00e9z", 2).offset({2, 3}), 3u);
+}
+
 TEST(SourceMap, LineTextsAndASCII) {
     const SourceMap map(u"ab\r\n\u00e9x\rz\0y"s);
     ASSERT_EQ(map.lines.size(), 3u);
@@ -69,6 +92,12 @@ TEST(SourceMap, Offsets) {
         {"unpaired surrogate reaches the parser as three bytes", u"\xD800x"s, {1, 4}, 1},
         {"NUL is read as U+FFFD", u"a\0b"s, {1, 5}, 2},
         {"byte order mark takes three bytes", u"\uFEFF# x", {1, 4}, 1},
+        {"a column inside an astral character stops before it", u"a\U0001F600x", {1, 4}, 1},
+        {"a column just after an astral character", u"a\U0001F600x", {1, 6}, 3},
+        {"column past the end of a non-ASCII line", u"\u00e9x\r\ny", {1, 50}, 2},
+        {"exact end of a non-ASCII line", u"x\u00e9\ny", {1, 4}, 2},
+        {"non-ASCII line after others", u"ab\ncd\n\u00e9\u00e9z\n", {3, 5}, 8},
+        {"unpaired surrogate at the line end", u"a\xD800\nb"s, {1, 5}, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(SourceMap(c.text).offset(c.position), c.offset) << c.name;
 }

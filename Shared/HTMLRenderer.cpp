@@ -1,0 +1,445 @@
+#include "Shared/HTMLRenderer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <vector>
+
+#include "Platform/Unicode.hpp"
+#include "Shared/Highlighter.hpp"
+#include "Shared/RawHTML.hpp"
+
+namespace tolva {
+
+namespace {
+
+constexpr std::string_view checkMark = "\xE2\x9C\x93";           // U+2713
+constexpr std::string_view placeholderSquare = "\xE2\x96\xA3 ";  // U+25A3 and a space
+
+// The next node of a preorder walk below `root` that skips the children of `node`; none once
+// the walk leaves `root`.
+MarkdownNode following(MarkdownNode node, MarkdownNode root) {
+    while (node && node != root) {
+        if (MarkdownNode sibling = node.next()) return sibling;
+        node = node.parent();
+    }
+    return {};
+}
+
+// An image's alternative text: its descendants' text, with soft breaks as spaces, hard breaks
+// as line feeds, code spans between backticks and raw HTML as written.
+std::string plainText(MarkdownNode image) {
+    std::string text;
+    MarkdownNode node = image.firstChild();
+    while (node) {
+        switch (node.kind()) {
+            case MarkdownKind::text:
+            case MarkdownKind::inlineHTML:
+                text += node.literal();
+                break;
+            case MarkdownKind::softBreak:
+                text += ' ';
+                break;
+            case MarkdownKind::lineBreak:
+                text += '\n';
+                break;
+            case MarkdownKind::code:
+                text += '`';
+                text += node.literal();
+                text += '`';
+                break;
+            default:
+                if (MarkdownNode child = node.firstChild()) {
+                    node = child;
+                    continue;
+                }
+                break;
+        }
+        node = following(node, image);
+    }
+    return text;
+}
+
+bool isLabelASCII(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '+' || c == '#';
+}
+
+// A code block's label: the characters of its info text that are letters, numbers, "-", "+"
+// or "#", in order; all others, spaces included, are dropped.
+std::string codeLabel(std::string_view info) {
+    std::string label;
+    bool ascii = true;
+    for (char c : info) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (isLabelASCII(c)) label += c;
+    }
+    if (ascii) return label;
+
+    label.clear();
+    const std::u16string text = unicode::fromUTF8(info);
+    unicode::Characters characters(text);
+    for (std::size_t index = 0; index < text.size();) {
+        const std::size_t end = characters.next(index);
+        const char32_t first = characters.first(index);
+        if (unicode::isLetter(first) || unicode::isNumber(first) || first == U'-' ||
+            first == U'+' || first == U'#') {
+            label += unicode::toUTF8(std::u16string_view(text).substr(index, end - index));
+        }
+        index = end;
+    }
+    return label;
+}
+
+// The code block's language: the first word of its info text, words separated by spaces only.
+std::string_view codeLanguage(std::string_view info) {
+    const std::size_t start = info.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    const std::size_t end = info.find(' ', start);
+    return info.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// Whether a text has at least `count` user-perceived characters.
+bool hasCharacters(std::string_view utf8, std::size_t count) {
+    if (utf8.size() < count) return false;
+    const std::u16string text = unicode::fromUTF8(utf8);
+    unicode::Characters characters(text);
+    std::size_t seen = 0;
+    for (std::size_t index = 0; index < text.size() && seen < count; ++seen) {
+        index = characters.next(index);
+    }
+    return seen >= count;
+}
+
+// The longest alert marker, "[!important]", has 12 characters; once the first text of a block
+// quote reaches this length without naming a kind, it is no marker.
+constexpr std::size_t alertScanLimit = 15;
+
+// Writes the body HTML of a subtree into one text. The walk keeps its own stack of open
+// elements instead of recursing, so that no depth of nesting can exhaust the thread's stack.
+class BodyWriter {
+  public:
+    BodyWriter(const ImageMap& images, std::string& out) : images_(images), out_(out) {}
+
+    void write(MarkdownNode root) {
+        open(root);
+        while (!stack_.empty()) {
+            Frame& top = stack_.back();
+            if (MarkdownNode child = top.next) {
+                top.next = child.next();
+                open(child);
+            } else {
+                close(top);
+                stack_.pop_back();
+            }
+        }
+    }
+
+  private:
+    struct Frame {
+        MarkdownNode next;         // the next child to write
+        std::string_view closing;  // written after the last child
+        // When set, an element that got no content is taken out again: the text is cut back
+        // to `dropFrom` if it still ends at `dropEnd`.
+        std::size_t dropFrom = std::string::npos;
+        std::size_t dropEnd = 0;
+        bool headerRow = false;
+        std::size_t column = 0;  // the next cell's column, for table rows
+    };
+
+    void push(MarkdownNode firstChild, std::string_view closing) {
+        stack_.push_back(Frame{firstChild, closing});
+    }
+
+    void close(const Frame& frame) {
+        if (frame.dropFrom != std::string::npos && out_.size() == frame.dropEnd) {
+            out_.resize(frame.dropFrom);
+            return;
+        }
+        out_ += frame.closing;
+    }
+
+    void open(MarkdownNode node) {
+        switch (node.kind()) {
+            case MarkdownKind::document:
+            case MarkdownKind::other:
+                push(node.firstChild(), {});
+                break;
+            case MarkdownKind::heading:
+                openHeading(node);
+                break;
+            case MarkdownKind::paragraph:
+                out_ += "<p>";
+                push(node.firstChild(), "</p>\n");
+                break;
+            case MarkdownKind::blockQuote:
+                openBlockQuote(node);
+                break;
+            case MarkdownKind::list:
+                openList(node);
+                break;
+            case MarkdownKind::item:
+                openItem(node);
+                break;
+            case MarkdownKind::codeBlock:
+                writeCodeBlock(node);
+                break;
+            case MarkdownKind::htmlBlock:
+                writeRawHTML(node.literal());
+                out_ += '\n';
+                break;
+            case MarkdownKind::thematicBreak:
+                out_ += "<hr>\n";
+                break;
+            case MarkdownKind::table:
+                alignments_ = node.tableAlignments();
+                out_ += "<div class=\"table-wrap\"><table>\n";
+                push(node.firstChild(), "</tbody></table></div>\n");
+                break;
+            case MarkdownKind::tableRow:
+                openRow(node);
+                break;
+            case MarkdownKind::tableCell:
+                openCell(node);
+                break;
+            case MarkdownKind::text:
+                HTMLRenderer::appendEscaped(out_, node.literal());
+                break;
+            case MarkdownKind::softBreak:
+                out_ += '\n';
+                break;
+            case MarkdownKind::lineBreak:
+                out_ += "<br>\n";
+                break;
+            case MarkdownKind::emphasis:
+                out_ += "<em>";
+                push(node.firstChild(), "</em>");
+                break;
+            case MarkdownKind::strong:
+                out_ += "<strong>";
+                push(node.firstChild(), "</strong>");
+                break;
+            case MarkdownKind::strikethrough:
+                out_ += "<del>";
+                push(node.firstChild(), "</del>");
+                break;
+            case MarkdownKind::code:
+                out_ += "<code>";
+                HTMLRenderer::appendEscaped(out_, node.literal());
+                out_ += "</code>";
+                break;
+            case MarkdownKind::inlineHTML:
+                writeRawHTML(node.literal());
+                break;
+            case MarkdownKind::link:
+                openLink(node);
+                break;
+            case MarkdownKind::image:
+                writeImage(node);
+                break;
+        }
+    }
+
+    void openHeading(MarkdownNode node) {
+        static constexpr std::array<std::string_view, 6> opening = {"<h1>", "<h2>", "<h3>",
+                                                                    "<h4>", "<h5>", "<h6>"};
+        static constexpr std::array<std::string_view, 6> closing = {
+            "</h1>\n", "</h2>\n", "</h3>\n", "</h4>\n", "</h5>\n", "</h6>\n"};
+        const int level = std::clamp(node.headingLevel(), 1, 6);
+        out_ += opening[level - 1];
+        push(node.firstChild(), closing[level - 1]);
+    }
+
+    void openList(MarkdownNode node) {
+        if (node.listType() == ListType::bullet) {
+            out_ += "<ul>\n";
+            push(node.firstChild(), "</ul>\n");
+            return;
+        }
+        out_ += "<ol";
+        if (const int start = node.listStart(); start != 1) {
+            std::array<char, 16> digits{};
+            const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), start);
+            out_ += " start=\"";
+            out_.append(digits.data(), result.ptr);
+            out_ += '"';
+        }
+        out_ += ">\n";
+        push(node.firstChild(), "</ol>\n");
+    }
+
+    void openItem(MarkdownNode node) {
+        const std::optional<bool> checked = node.taskChecked();
+        if (!checked) {
+            out_ += "<li>";
+        } else if (*checked) {
+            out_ += "<li class=\"task\"><span class=\"box on\">";
+            out_ += checkMark;
+            out_ += "</span>";
+        } else {
+            out_ += "<li class=\"task\"><span class=\"box\"></span>";
+        }
+        push(node.firstChild(), "</li>\n");
+    }
+
+    // A block quote whose first paragraph starts with an alert marker becomes an alert box:
+    // the title, the rest of that paragraph (if any) and the following blocks.
+    void openBlockQuote(MarkdownNode node) {
+        const MarkdownNode paragraph = node.firstChild();
+        std::optional<std::string_view> kind;
+        MarkdownNode rest;
+        if (paragraph && paragraph.kind() == MarkdownKind::paragraph) {
+            std::string marker;
+            for (MarkdownNode child = paragraph.firstChild();
+                 child && child.kind() == MarkdownKind::text; child = child.next()) {
+                marker += child.literal();
+                if ((kind = HTMLRenderer::alertKind(marker))) {
+                    rest = child.next();
+                    break;
+                }
+                if (hasCharacters(marker, alertScanLimit)) break;
+            }
+        }
+        if (!kind) {
+            out_ += "<blockquote>";
+            push(node.firstChild(), "</blockquote>\n");
+            return;
+        }
+
+        out_ += "<div class=\"alert ";
+        out_ += *kind;
+        out_ += "\"><p class=\"alert-title\">";
+        out_ += static_cast<char>(kind->front() - 'a' + 'A');
+        out_ += kind->substr(1);
+        out_ += "</p>";
+        push(paragraph.next(), "</div>\n");
+
+        if (rest &&
+            (rest.kind() == MarkdownKind::softBreak || rest.kind() == MarkdownKind::lineBreak)) {
+            rest = rest.next();
+        }
+        const std::size_t start = out_.size();
+        out_ += "<p>";
+        push(rest, "</p>");
+        stack_.back().dropFrom = start;
+        stack_.back().dropEnd = out_.size();
+    }
+
+    void writeCodeBlock(MarkdownNode node) {
+        const std::string_view info = node.fenceInfo();
+        std::string_view code = node.literal();
+        if (!code.empty() && code.back() == '\n') code.remove_suffix(1);
+
+        out_ += "<pre>";
+        if (const std::string label = codeLabel(info); !label.empty()) {
+            out_ += "<span class=\"lang\">";
+            HTMLRenderer::appendEscaped(out_, label);
+            out_ += "</span>";
+        }
+        out_ += "<code>";
+        writeHighlighted(code, codeLanguage(info));
+        out_ += "</code></pre>\n";
+    }
+
+    // The highlighter lower-cases the language itself and escapes code it has no rules for.
+    void writeHighlighted(std::string_view code, std::string_view language) {
+        out_ += Highlighter::html(unicode::fromUTF8(code), unicode::fromUTF8(language));
+    }
+
+    void writeRawHTML(std::string_view raw) { out_ += RawHTML::sanitize(raw, images_); }
+
+    void openRow(MarkdownNode node) {
+        if (node.isHeaderRow()) {
+            out_ += "<thead><tr>";
+            push(node.firstChild(), "</tr></thead>\n<tbody>\n");
+            stack_.back().headerRow = true;
+        } else {
+            out_ += "<tr>";
+            push(node.firstChild(), "</tr>\n");
+        }
+    }
+
+    void openCell(MarkdownNode node) {
+        bool header = false;
+        std::size_t column = 0;
+        if (!stack_.empty()) {
+            header = stack_.back().headerRow;
+            column = stack_.back().column++;
+        }
+        out_ += header ? "<th" : "<td";
+        if (column < alignments_.size()) {
+            switch (alignments_[column]) {
+                case TableAlignment::left:
+                    out_ += " style=\"text-align:left\"";
+                    break;
+                case TableAlignment::center:
+                    out_ += " style=\"text-align:center\"";
+                    break;
+                case TableAlignment::right:
+                    out_ += " style=\"text-align:right\"";
+                    break;
+                case TableAlignment::none:
+                    break;
+            }
+        }
+        out_ += '>';
+        push(node.firstChild(), header ? "</th>" : "</td>");
+    }
+
+    // A link whose destination is not safe keeps its text and loses its element; its title is
+    // never written.
+    void openLink(MarkdownNode node) {
+        const std::optional<std::string> safe =
+            HTMLRenderer::safeURL(std::optional(node.destination()));
+        if (!safe) {
+            push(node.firstChild(), {});
+            return;
+        }
+        out_ += "<a href=\"";
+        HTMLRenderer::appendEscaped(out_, *safe);
+        out_ += "\">";
+        push(node.firstChild(), "</a>");
+    }
+
+    void writeImage(MarkdownNode node) {
+        const std::string alt = plainText(node);
+        const std::string_view source = node.destination();
+        if (!source.empty()) {
+            if (const auto found = images_.find(source); found != images_.end()) {
+                out_ += "<img src=\"";
+                out_ += found->second;
+                out_ += "\" alt=\"";
+                HTMLRenderer::appendEscaped(out_, alt);
+                out_ += "\">";
+                return;
+            }
+        }
+        out_ += "<span class=\"img\">";
+        out_ += placeholderSquare;
+        if (alt.empty()) {
+            out_ += "image";
+        } else {
+            HTMLRenderer::appendEscaped(out_, alt);
+        }
+        out_ += "</span>";
+    }
+
+    const ImageMap& images_;
+    std::string& out_;
+    std::vector<Frame> stack_;
+    std::vector<TableAlignment> alignments_;
+};
+
+}  // namespace
+
+std::string HTMLRenderer::render(MarkdownNode node, const ImageMap& images) {
+    std::string out;
+    if (!node) return out;
+    BodyWriter(images, out).write(node);
+    return out;
+}
+
+}  // namespace tolva

@@ -63,10 +63,9 @@ void BM_KeystrokeCycle(benchmark::State& state) {
         typed = !typed;
 
         LiveStyler::Parsed parsed = LiveStyler::parse(storage.string());
-        const TextRange region =
-            LiveStyler::dirtyRegion(previous, parsed.signature, edit, inserted.size(),
-                                    storage.length())
-                .value_or(TextRange{0, storage.length()});
+        const TextRange region = LiveStyler::dirtyRegion(previous, parsed.signature, edit,
+                                                         inserted.size(), storage.length())
+                                     .value_or(TextRange{0, storage.length()});
         LiveStyler::apply(storage, parsed, region, style());
         const TextRange caretLine = storage.lineRange(TextRange{caret, 0});
         LiveStyler::conceal(storage, storage.lineRange(region), caretLine);
@@ -77,7 +76,7 @@ BENCHMARK(BM_KeystrokeCycle)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillis
 
 // Prints the usual table, then the cost of a keystroke in bare parses for each size.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     // Each size's time per iteration: the median when repetitions are asked for, else the
     // one run's. Both benchmarks report in milliseconds.
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -100,7 +99,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, std::map<std::string, double>> times_;
 };
 

@@ -31,10 +31,9 @@ template <class Key>
 void copyRuns(const AttributedText& from, AttributedText& to, const Key& key, TextRange range) {
     const auto wanted = from.runs(key, range);
     const auto present = to.runs(key, range);
-    const bool same = std::equal(wanted.begin(), wanted.end(), present.begin(), present.end(),
-                                 [](const auto& a, const auto& b) {
-                                     return a.range == b.range && a.value == b.value;
-                                 });
+    const bool same = std::equal(
+        wanted.begin(), wanted.end(), present.begin(), present.end(),
+        [](const auto& a, const auto& b) { return a.range == b.range && a.value == b.value; });
     if (same) return;
     for (const auto& run : wanted) {
         if (run.value) {

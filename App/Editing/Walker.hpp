@@ -24,7 +24,7 @@ namespace tolva {
 // later value wins, so the order of the steps below matters. Sizes are multiples of the base
 // size; roundings go to the nearest whole number, halves away from zero.
 class Walker {
-public:
+  public:
     Walker(AttributedText& storage, const SourceMap& map, const LiveStyle& style);
 
     // Block half.
@@ -66,7 +66,7 @@ public:
     // forward scan. Relative to the line; none when the line does not start with one.
     static std::optional<TextRange> quotePrefix(std::u16string_view line);
 
-private:
+  private:
     // The range of an inline child: its own range, widened for a code span to take in the
     // backtick runs (the parser records only the content between them).
     std::optional<TextRange> spanRange(MarkdownNode node) const;

@@ -7,8 +7,8 @@
 #include "App/Editing/Walker.hpp"
 #include "Platform/TextWidth.hpp"
 #include "Platform/Unicode.hpp"
-#include "Shared/Highlighter.hpp"
 #include "Shared/HTMLRenderer.hpp"
+#include "Shared/Highlighter.hpp"
 
 namespace tolva {
 
@@ -64,22 +64,34 @@ void Walker::visit(MarkdownNode node, int quote) {
     const std::optional<TextRange> r = range(node);
     if (!r) return;
     switch (node.kind()) {
-        case MarkdownKind::heading: heading(node, *r); return;
-        case MarkdownKind::blockQuote: blockQuote(node, *r, quote + 1); return;
-        case MarkdownKind::item: listItem(node, *r, quote); return;
-        case MarkdownKind::codeBlock: codeBlock(node, *r); return;
+        case MarkdownKind::heading:
+            heading(node, *r);
+            return;
+        case MarkdownKind::blockQuote:
+            blockQuote(node, *r, quote + 1);
+            return;
+        case MarkdownKind::item:
+            listItem(node, *r, quote);
+            return;
+        case MarkdownKind::codeBlock:
+            codeBlock(node, *r);
+            return;
         case MarkdownKind::thematicBreak: {
             const TextRange line = withoutTerminator(lineRange(TextRange{r->location, 0}));
             marker(line);
             storage_.add(key::mdDeco, std::string("hr"), line);
             return;
         }
-        case MarkdownKind::table: table(node, *r); return;
+        case MarkdownKind::table:
+            table(node, *r);
+            return;
         case MarkdownKind::htmlBlock:
             storage_.add(key::font, font(true, codeSize(base_), 400), *r);
             storage_.add(key::foreground, c_.muted, *r);
             return;
-        case MarkdownKind::paragraph: inlines(node); return;
+        case MarkdownKind::paragraph:
+            inlines(node);
+            return;
         default:
             for (MarkdownNode child : node.children()) visit(child, quote);
             return;

@@ -52,7 +52,9 @@ void Walker::inlines(MarkdownNode node) {
 
 bool Walker::styleInline(MarkdownNode node, TextRange r) {
     switch (node.kind()) {
-        case MarkdownKind::text: math(r); return false;
+        case MarkdownKind::text:
+            math(r);
+            return false;
         case MarkdownKind::emphasis:
             storage_.add(key::obliqueness, 0.18, r);
             delimiters(node, r);
@@ -66,7 +68,9 @@ bool Walker::styleInline(MarkdownNode node, TextRange r) {
             storage_.add(key::foreground, c_.muted, r);
             delimiters(node, r);
             return true;
-        case MarkdownKind::code: codeSpan(r); return false;
+        case MarkdownKind::code:
+            codeSpan(r);
+            return false;
         case MarkdownKind::link: {
             storage_.add(key::foreground, c_.accent, r);
             storage_.add(key::underlineStyle, 1, r);
@@ -77,8 +81,11 @@ bool Walker::styleInline(MarkdownNode node, TextRange r) {
             return true;
         }
         case MarkdownKind::image:
-        case MarkdownKind::inlineHTML: storage_.add(key::foreground, c_.muted, r); return false;
-        default: return true;
+        case MarkdownKind::inlineHTML:
+            storage_.add(key::foreground, c_.muted, r);
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -105,7 +112,8 @@ void Walker::codeSpan(TextRange r) {
     // The closing run is taken to be as long as the opening one; a span too short for both
     // marks nothing.
     std::size_t ticks = 0;
-    while (ticks < maxTicks && r.location + ticks < text_.size() && text_[r.location + ticks] == u'`') {
+    while (ticks < maxTicks && r.location + ticks < text_.size() &&
+           text_[r.location + ticks] == u'`') {
         ++ticks;
     }
     if (ticks > 0 && r.length >= 2 * ticks) {

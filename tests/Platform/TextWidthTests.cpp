@@ -1,6 +1,6 @@
-#include "Platform/TextWidth.hpp"
-
 #include <gtest/gtest.h>
+
+#include "Platform/TextWidth.hpp"
 
 namespace tolva {
 namespace {

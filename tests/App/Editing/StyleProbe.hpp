@@ -87,8 +87,8 @@ std::string runs(const AttributedText& storage, const Key& key) {
         if (!run.value) continue;
         if (!out.empty()) out += " ";
         out += std::to_string(run.range.location) + ":[" +
-               unicode::toUTF8(std::u16string_view(storage.string()).substr(run.range.location,
-                                                                            run.range.length)) +
+               unicode::toUTF8(std::u16string_view(storage.string())
+                                   .substr(run.range.location, run.range.length)) +
                "]";
         if constexpr (std::is_same_v<typename Key::Value, std::string>) out += "=" + *run.value;
     }

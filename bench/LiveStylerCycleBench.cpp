@@ -1,10 +1,9 @@
 // One keystroke in the live editor: the whole text is parsed, the dirty region found, the
 // blocks it reaches restyled and their markup concealed. Beside it, the parser alone on the
-// same text; the program ends by printing how many bare parses one keystroke costs.
+// same text, and the cost of a keystroke in bare parses.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
+#include <chrono>
 #include <string>
 
 #include "App/Editing/AppTheme.hpp"
@@ -45,8 +44,12 @@ void BM_BareParse(benchmark::State& state) {
 BENCHMARK(BM_BareParse)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
 // Types a character into the middle of a paragraph and deletes it again, alternately, so the
-// text stays the same size; each iteration is one keystroke's whole restyle.
+// text stays the same size; each iteration is one keystroke's whole restyle. Each iteration
+// also parses the same text bare, outside the timing, so the ratio column compares the two
+// under the same machine load; two more columns give the engine's parse alone and the
+// restyle with concealment alone.
 void BM_KeystrokeCycle(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     const std::u16string text = document(static_cast<std::size_t>(state.range(0)));
     AttributedText storage{text};
     LiveStyler::Parsed first = LiveStyler::parse(text);
@@ -56,60 +59,48 @@ void BM_KeystrokeCycle(benchmark::State& state) {
 
     const std::size_t caret = text.find(u"strong", text.size() / 2);
     bool typed = false;
+    Clock::duration cycles{};
+    Clock::duration parses{};
+    Clock::duration liveParses{};  // the engine's parse alone, a part of each cycle
+    Clock::duration applies{};     // restyling and concealing the region, another part
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         const TextRange edit = typed ? TextRange{caret, 1} : TextRange{caret, 0};
         const std::u16string_view inserted = typed ? u"" : u"x";
         storage.replace(edit, inserted);
         typed = !typed;
 
-        LiveStyler::Parsed parsed = LiveStyler::parse(storage.string());
-        const TextRange region = LiveStyler::dirtyRegion(previous, parsed.signature, edit,
-                                                         inserted.size(), storage.length())
-                                     .value_or(TextRange{0, storage.length()});
-        LiveStyler::apply(storage, parsed, region, style());
-        const TextRange caretLine = storage.lineRange(TextRange{caret, 0});
-        LiveStyler::conceal(storage, storage.lineRange(region), caretLine);
-        previous = std::move(parsed.signature);
+        {
+            // The parse is dropped inside the timing, as the bare parse's tree is.
+            const Clock::time_point parseStart = Clock::now();
+            LiveStyler::Parsed parsed = LiveStyler::parse(storage.string());
+            liveParses += Clock::now() - parseStart;
+            const TextRange region = LiveStyler::dirtyRegion(previous, parsed.signature, edit,
+                                                             inserted.size(), storage.length())
+                                         .value_or(TextRange{0, storage.length()});
+            const Clock::time_point applyStart = Clock::now();
+            LiveStyler::apply(storage, parsed, region, style());
+            const TextRange caretLine = storage.lineRange(TextRange{caret, 0});
+            LiveStyler::conceal(storage, storage.lineRange(region), caretLine);
+            applies += Clock::now() - applyStart;
+            previous = std::move(parsed.signature);
+        }
+        cycles += Clock::now() - start;
+
+        state.PauseTiming();
+        const std::string utf8 = unicode::toUTF8(storage.string());
+        const Clock::time_point bare = Clock::now();
+        benchmark::DoNotOptimize(MarkdownTree::parse(utf8));
+        parses += Clock::now() - bare;
+        state.ResumeTiming();
     }
+    const double bare = std::chrono::duration<double>(parses).count();
+    state.counters["cycle/parse"] = std::chrono::duration<double>(cycles).count() / bare;
+    state.counters["liveParse/parse"] = std::chrono::duration<double>(liveParses).count() / bare;
+    state.counters["apply/parse"] = std::chrono::duration<double>(applies).count() / bare;
 }
 BENCHMARK(BM_KeystrokeCycle)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then the cost of a keystroke in bare parses for each size.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    // Each size's time per iteration: the median when repetitions are asked for, else the
-    // one run's. Both benchmarks report in milliseconds.
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || !(single || median)) continue;
-            times_[run.run_name.args][run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [size, byName] : times_) {
-            const auto parse = byName.find("BM_BareParse");
-            const auto cycle = byName.find("BM_KeystrokeCycle");
-            if (parse == byName.end() || cycle == byName.end() || parse->second <= 0) continue;
-            std::printf("keystroke cycle / bare parse at %s units: %.2f\n", size.c_str(),
-                        cycle->second / parse->second);
-        }
-    }
-
-  private:
-    std::map<std::string, std::map<std::string, double>> times_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

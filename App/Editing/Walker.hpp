@@ -68,9 +68,11 @@ class Walker {
 
   private:
     // The range of an inline child: its own range, widened for a code span to take in the
-    // backtick runs (the parser records only the content between them).
+    // backtick runs (the parser records only the content between them), and for a link or
+    // image whose text spans lines started at its real opening.
     std::optional<TextRange> spanRange(MarkdownNode node) const;
     // Styles one inline node over its range; true when the walk goes on into its children.
+    TextRange linkRange(MarkdownNode node, TextRange range) const;
     bool styleInline(MarkdownNode node, TextRange range);
     void codeSpan(TextRange range);
     void math(TextRange range);

@@ -143,7 +143,10 @@ void Walker::delimiters(MarkdownNode node, TextRange range) {
 // first later run of exactly as many backticks (a run of another length is content).
 std::optional<TextRange> Walker::spanRange(MarkdownNode node) const {
     std::optional<TextRange> r = range(node);
-    if (!r || node.kind() != MarkdownKind::code) return r;
+    if (!r) return r;
+    const MarkdownKind kind = node.kind();
+    if (kind == MarkdownKind::link || kind == MarkdownKind::image) return linkRange(node, *r);
+    if (kind != MarkdownKind::code) return r;
     const std::u16string_view text(text_);
     const std::size_t s = std::min(r->location, text.size());
     std::size_t open = s;
@@ -170,6 +173,21 @@ std::optional<TextRange> Walker::spanRange(MarkdownNode node) const {
     }
     const std::size_t end = std::max(std::min(r->end() + ticks, limit), s);
     return TextRange{open, end - open};
+}
+
+// When a link's text runs over more than one line, the parser gives the link the column of
+// its opening bracket but the line of its closing one. The opening is then found at that
+// column on an earlier line (a few lines at most), where the bracket, or the "!" of an
+// image, stands.
+TextRange Walker::linkRange(MarkdownNode node, TextRange r) const {
+    const char16_t opener = node.kind() == MarkdownKind::image ? u'!' : u'[';
+    if (r.location >= text_.size() || text_[r.location] == opener) return r;
+    const SourcePosition start = node.sourceRange().start;
+    for (int line = start.line - 1; line >= 1 && line >= start.line - 64; --line) {
+        const std::size_t at = map_.offset(SourcePosition{line, start.column});
+        if (at < r.location && text_[at] == opener) return TextRange{at, r.end() - at};
+    }
+    return r;
 }
 
 }  // namespace tolva

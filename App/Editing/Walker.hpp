@@ -90,7 +90,10 @@ class Walker {
     const SourceMap& map_;
     const LiveStyle& s_;
     double base_;
-    std::size_t spanLimit_;  // where the search for a code span's closing run stops
+    // The lines of the node whose inline content is being walked: searches for a span's
+    // real bounds stay within them.
+    std::size_t spanStart_ = 0;
+    std::size_t spanLimit_;
     struct Colors {
         Color fg, muted, rule, bar, codeBg, codeFg, accent, accentLine, math;
     } c_;

@@ -28,10 +28,12 @@ constexpr std::size_t maxTicks = 16;
 // Pre-order without recursion: inline spans nest as deep as the text makes them (a long run
 // of "*" or "![" nests thousands of levels), so the walk keeps its place in the tree itself.
 void Walker::inlines(MarkdownNode node) {
-    // A code span's closing run is searched no further than the container's lines, so the
-    // styling of a block never depends on text outside it.
+    // A code span's closing run and a link's opening are searched no further than the
+    // container's lines, so the styling of a block never depends on text outside it.
     const std::optional<TextRange> own = range(node);
-    spanLimit_ = own ? lineRange(*own).end() : 0;
+    const TextRange lines = own ? lineRange(*own) : TextRange{};
+    spanStart_ = lines.location;
+    spanLimit_ = lines.end();
     MarkdownNode child = node.firstChild();
     while (child) {
         const std::optional<TextRange> r = spanRange(child);
@@ -177,14 +179,15 @@ std::optional<TextRange> Walker::spanRange(MarkdownNode node) const {
 
 // When a link's text runs over more than one line, the parser gives the link the column of
 // its opening bracket but the line of its closing one. The opening is then found at that
-// column on an earlier line (a few lines at most), where the bracket, or the "!" of an
-// image, stands.
+// column on an earlier line of the same block (a few lines at most), where the bracket, or
+// the "!" of an image, stands.
 TextRange Walker::linkRange(MarkdownNode node, TextRange r) const {
     const char16_t opener = node.kind() == MarkdownKind::image ? u'!' : u'[';
     if (r.location >= text_.size() || text_[r.location] == opener) return r;
     const SourcePosition start = node.sourceRange().start;
     for (int line = start.line - 1; line >= 1 && line >= start.line - 64; --line) {
         const std::size_t at = map_.offset(SourcePosition{line, start.column});
+        if (at < spanStart_) break;
         if (at < r.location && text_[at] == opener) return TextRange{at, r.end() - at};
     }
     return r;

@@ -102,7 +102,7 @@ TEST(LiveStylerApply, RegionRestylesEqualWholeRestyles) {
     const LiveStyle s = probe::style();
     const std::u16string alphabet = u"#*_`>-[]()!| \n~$x:\U0001D4B3\r";
     std::mt19937 random(2024);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         AttributedText storage = styled(fixture);
         LiveStyler::Signature previous = LiveStyler::parse(storage.string()).signature;
         for (int step = 0; step < 60; ++step) {

@@ -314,8 +314,9 @@ UpdateChecker::State UpdateChecker::evaluate(std::string_view body, std::string_
 
     std::string_view tag = release->tag;
     if (!tag.empty() && tag.front() == 'v') tag.remove_prefix(1);
+    // The whole tag must be the version: "$" alone would also admit a final line break.
     static const Regex tagPattern(u"^\\d{1,6}(\\.\\d{1,6}){0,3}$");
-    if (!tagPattern.isFound(unicode::fromUTF8(tag))) return Failed{unexpected};
+    if (!tagPattern.matchesWhole(unicode::fromUTF8(tag))) return Failed{unexpected};
 
     std::optional<std::string> page = safeGitHubURL(release->page);
     if (!page) return Failed{unexpected};
@@ -339,6 +340,8 @@ UpdateChecker::State UpdateChecker::evaluate(std::string_view body, std::string_
 std::optional<std::string> UpdateChecker::safeGitHubURL(std::string_view text) {
     // The scheme is judged as written: curl's parser would lower-case it.
     if (!text.starts_with("https://")) return std::nullopt;
+    // An empty authority means no host, whatever curl makes of the slashes that follow.
+    if (text.size() == 8 || text.find_first_of("/?#", 8) == 8) return std::nullopt;
     auto url = parseURL(text);
     if (!url) return std::nullopt;
     char* rawHost = nullptr;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "Platform/Unicode.hpp"
@@ -304,11 +305,13 @@ ImageMap ImageLoader::load(const std::vector<std::string>& sources, const fs::pa
                            std::stop_token stop, const ImageFetchPolicy& policy) {
     // Distinct sources in ascending order: canonically equivalent texts are one source, ordered
     // by the code points of their composed form (UTF-8 byte order is code point order). Every
-    // spelling of a source gets its image; the first spelling is the one resolved.
+    // spelling of a source gets its image; the first spelling is the one resolved. Repeated
+    // texts are skipped through a set, so a page of many spellings of one source stays cheap.
     std::map<std::string, std::vector<std::string_view>> spellings;
+    std::set<std::string_view> seen;
     for (const std::string& source : sources) {
-        auto& texts = spellings[unicode::toUTF8(unicode::nfc(unicode::fromUTF8(source)))];
-        if (std::find(texts.begin(), texts.end(), source) == texts.end()) texts.push_back(source);
+        if (!seen.insert(source).second) continue;
+        spellings[unicode::toUTF8(unicode::nfc(unicode::fromUTF8(source)))].push_back(source);
     }
     std::vector<const std::vector<std::string_view>*> chosen;
     for (const auto& [key, texts] : spellings) {

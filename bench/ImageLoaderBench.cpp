@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stop_token>
 #include <thread>
@@ -87,6 +88,24 @@ void BM_StopDuringLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StopDuringLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// One inline image written in every order of eight combining marks: 40,320 canonically
+// equivalent spellings, one source, each spelling embedded. Grows linearly with the spellings.
+void BM_ManySpellingsOfOneSource(benchmark::State& state) {
+    const std::vector<std::string> marks = {"\xCC\x81", "\xCC\xA3", "\xCD\x85", "\xCC\x9B",
+                                            "\xCC\xB8", "\xD6\xB0", "\xD6\xB1", "\xD6\xB2"};
+    std::vector<std::size_t> order = {0, 1, 2, 3, 4, 5, 6, 7};
+    std::vector<std::string> sources;
+    do {
+        std::string source = "data:image/x";
+        for (std::size_t i : order) source += marks[i];
+        sources.push_back(source + ";base64,Qk0eAAAA");
+    } while (std::next_permutation(order.begin(), order.end()));
+    std::size_t embedded = 0;
+    for (auto _ : state) embedded = tolva::ImageLoader::load(sources, "/nonexistent").size();
+    state.counters["embedded"] = double(embedded);
+}
+BENCHMARK(BM_ManySpellingsOfOneSource)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -5,12 +5,12 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
 #include "BuildInfo.hpp"
+#include "Platform/CurlHandles.hpp"
 #include "Platform/Regex.hpp"
 #include "Platform/Unicode.hpp"
 
@@ -21,30 +21,10 @@ namespace {
 constexpr const char* notConfigured = "Update source is not configured.";
 constexpr const char* unexpected = "Unexpected response.";
 
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct URLDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlTextDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlText = std::unique_ptr<char, CurlTextDeleter>;
-
-void initialiseCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // Parses an absolute URL of a scheme curl supports; none when it is not one.
-std::unique_ptr<CURLU, URLDeleter> parseURL(std::string_view text) {
+curl::URL parseURL(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return nullptr;
-    initialiseCurl();
-    std::unique_ptr<CURLU, URLDeleter> url(curl_url());
+    curl::URL url = curl::makeURL();
     if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK)
         return nullptr;
     return url;
@@ -53,7 +33,7 @@ std::unique_ptr<CURLU, URLDeleter> parseURL(std::string_view text) {
 bool hasPart(CURLU* url, CURLUPart part) {
     char* raw = nullptr;
     const bool present = curl_url_get(url, part, &raw, 0) == CURLUE_OK;
-    CurlText text(raw);
+    curl::String text(raw);
     return present;
 }
 
@@ -99,15 +79,14 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 Response fetch(const std::string& url, std::chrono::milliseconds timeout,
                const std::atomic<bool>& cancelled) {
     Response response;
-    initialiseCurl();
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    curl::Easy handle = curl::makeEasy();
     if (!handle) {
         response.code = CURLE_FAILED_INIT;
         return response;
     }
-    std::unique_ptr<curl_slist, ListDeleter> headers(
-        curl_slist_append(nullptr, "Accept: application/vnd.github+json"));
-    headers.reset(curl_slist_append(headers.release(), "User-Agent: Tolva-md-UpdateCheck"));
+    curl::List headers;
+    curl::append(headers, "Accept: application/vnd.github+json");
+    curl::append(headers, "User-Agent: Tolva-md-UpdateCheck");
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Transfer transfer{&response.body, &response.oversized, &cancelled};
@@ -314,8 +293,9 @@ UpdateChecker::State UpdateChecker::evaluate(std::string_view body, std::string_
 
     std::string_view tag = release->tag;
     if (!tag.empty() && tag.front() == 'v') tag.remove_prefix(1);
+    // The whole tag must be the version: "$" alone would also admit a final line break.
     static const Regex tagPattern(u"^\\d{1,6}(\\.\\d{1,6}){0,3}$");
-    if (!tagPattern.isFound(unicode::fromUTF8(tag))) return Failed{unexpected};
+    if (!tagPattern.matchesWhole(unicode::fromUTF8(tag))) return Failed{unexpected};
 
     std::optional<std::string> page = safeGitHubURL(release->page);
     if (!page) return Failed{unexpected};
@@ -339,11 +319,13 @@ UpdateChecker::State UpdateChecker::evaluate(std::string_view body, std::string_
 std::optional<std::string> UpdateChecker::safeGitHubURL(std::string_view text) {
     // The scheme is judged as written: curl's parser would lower-case it.
     if (!text.starts_with("https://")) return std::nullopt;
+    // An empty authority means no host, whatever curl makes of the slashes that follow.
+    if (text.size() == 8 || text.find_first_of("/?#", 8) == 8) return std::nullopt;
     auto url = parseURL(text);
     if (!url) return std::nullopt;
     char* rawHost = nullptr;
     if (curl_url_get(url.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK) return std::nullopt;
-    CurlText host(rawHost);
+    curl::String host(rawHost);
     if (!host || lowercasedASCII(host.get()) != webHost) return std::nullopt;
     if (hasPart(url.get(), CURLUPART_USER) || hasPart(url.get(), CURLUPART_PASSWORD))
         return std::nullopt;

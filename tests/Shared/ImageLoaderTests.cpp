@@ -291,6 +291,42 @@ TEST_F(ImageLoaderLocal, KeepsThePageTotalInSourceOrder) {
     EXPECT_EQ(images.size(), 2u);
 }
 
+TEST_F(ImageLoaderLocal, PageTotalMayReachTheLimitExactly) {
+    // Data URIs of 10,666,690 + 10,666,690 + 8,000,022 + 2,666,598 bytes: exactly 32,000,000, all
+    // kept. One more Base64 group in the last one passes the limit and drops it. The small image
+    // sorting after them is dropped in both cases.
+    auto png = [](std::size_t size) {
+        return pngBytes + std::string(size - pngBytes.size(), '\0');
+    };
+    write("p1.png", png(8'000'000));
+    write("p2.png", png(8'000'000));
+    write("p3.png", png(6'000'000));
+    write("p4.png", png(1'999'932));
+    write("p5.png", png(1'999'935));
+    write("z.gif", gifBytes);
+    struct Case {
+        const char* name;
+        std::vector<std::string> sources;
+        std::size_t kept;
+        std::size_t total;
+    };
+    const Case cases[] = {
+        {"total exactly 32,000,000",
+         {"p4.png", "p3.png", "p2.png", "p1.png", "z.gif"},
+         4,
+         32'000'000},
+        {"total 32,000,004", {"p5.png", "p3.png", "p2.png", "p1.png", "z.gif"}, 3, 29'333'402},
+    };
+    for (const Case& c : cases) {
+        const ImageMap images = ImageLoader::load(c.sources, dir_);
+        std::size_t total = 0;
+        for (const auto& [source, uri] : images) total += uri.size();
+        EXPECT_EQ(images.size(), c.kept) << c.name;
+        EXPECT_EQ(images.count("z.gif"), 0u) << c.name;
+        EXPECT_EQ(total, c.total) << c.name;
+    }
+}
+
 // ---- Remote images ---------------------------------------------------------------------------
 
 // The server's routes, answered to every test below.

@@ -254,6 +254,7 @@ TEST(UpdateChecker, EvaluatesReleaseDescriptions) {
         {"suffix", release("1.2-beta"), "1.0", "failed(Unexpected response.)"},
         {"seven digits", release("1234567"), "1.0", "failed(Unexpected response.)"},
         {"two v", release("vv1.2"), "1.0", "failed(Unexpected response.)"},
+        {"line break after the tag", release("2.0\\n"), "1.0", "failed(Unexpected response.)"},
         {"empty tag", release(""), "1.0", "failed(Unexpected response.)"},
         {"page on another host", release("2.0", "https://example.com/r"), "1.0",
          "failed(Unexpected response.)"},
@@ -331,6 +332,7 @@ TEST(UpdateChecker, AcceptsOnlyHttpsLinksOnTheWebHost) {
         {"//github.com/o/r", false},
         {"github.com/o/r", false},
         {"https:github.com/o/r", false},
+        {"https:///github.com/o/r", false},  // no host: the name is the path
         {"https://github.com/a b", false},
         {"javascript:alert(1)", false},
         {"", false},

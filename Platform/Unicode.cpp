@@ -35,26 +35,40 @@ std::u16string fromUTF8(std::string_view utf8) {
 }
 
 std::string toUTF8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
+    // Most text is ASCII: the output is sized for one byte a unit, and resized exactly once
+    // the first wider unit is met. Writing into the sized buffer avoids a check per byte.
     const std::size_t length = utf16.size();
+    std::string out(length, '\0');
     std::size_t i = 0;
+    while (i < length && utf16[i] < 0x80) {
+        out[i] = static_cast<char>(utf16[i]);
+        ++i;
+    }
+    if (i == length) return out;
+    out.resize(i + utf8Length(utf16.substr(i)));
+    char* const bytes = out.data();
+    std::size_t w = i;
+    auto put = [&](char32_t byte) { bytes[w++] = static_cast<char>(byte); };
     while (i < length) {
         char32_t c = utf16[i++];
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (U16_IS_LEAD(c) && i < length && U16_IS_TRAIL(utf16[i])) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (U16_IS_LEAD(c) && i < length && U16_IS_TRAIL(utf16[i])) {
             c = U16_GET_SUPPLEMENTARY(c, utf16[i]);
             ++i;
-        } else if (U16_IS_SURROGATE(c)) {
-            c = 0xFFFD;
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else {
+            if (U16_IS_SURROGATE(c)) c = 0xFFFD;
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
         }
-        char buffer[4];
-        int32_t written = 0;
-        U8_APPEND_UNSAFE(buffer, written, c);
-        out.append(buffer, static_cast<std::size_t>(written));
     }
     return out;
 }

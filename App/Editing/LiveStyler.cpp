@@ -79,6 +79,36 @@ std::size_t lineEnds(std::u16string_view text) {
     return count;
 }
 
+// The plain result: an empty document and signature, the map of the empty text.
+LiveStyler::Parsed plainResult() {
+    return LiveStyler::Parsed{MarkdownTree::parse(""), SourceMap(), {}, std::nullopt, {}, true};
+}
+
+// Whether the nesting guard could find a line nested deeper than `limit`. The guard counts at
+// most two levels for each leading unit of a line that can belong to a container marker
+// (blanks, ">", bullets, digits, "." and ")"), and the map's lines end wherever the guard's
+// do (a carriage return before a line feed only ends the guard's leading run as well), so a
+// text whose lines all lead with at most limit / 2 such units needs no scan. A line that the
+// map ends without a terminator runs on in the guard's view and is left to the scan.
+bool mayExceedNesting(const SourceMap& map, std::u16string_view text, int limit) {
+    const std::size_t most = static_cast<std::size_t>(limit / 2);
+    for (std::size_t i = 0; i < map.starts.size(); ++i) {
+        const std::size_t start = map.starts[i];
+        const std::size_t end = start + map.lengths[i];
+        std::size_t p = start;
+        while (p < end) {
+            const char16_t c = text[p];
+            const bool marker = c == u' ' || c == u'\t' || c == u'>' || c == u'-' || c == u'*' ||
+                                c == u'+' || c == u'.' || c == u')' || (c >= u'0' && c <= u'9');
+            if (!marker) break;
+            ++p;
+        }
+        if (p - start > most) return true;
+        if (p == end && i + 1 < map.starts.size() && map.starts[i + 1] == end) return true;
+    }
+    return false;
+}
+
 using Index = long long;
 
 Index endOf(const Block& b) { return static_cast<Index>(b.range.end()); }
@@ -136,28 +166,36 @@ std::string_view LiveStyler::kindName(MarkdownKind kind) {
 }
 
 LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
-    if (text.size() > plainLimit || MarkdownLimits::exceedsNesting(text, nestingLimit)) {
-        return Parsed{MarkdownTree::parse(""), SourceMap(), {}, std::nullopt, {}, true};
-    }
+    if (text.size() > plainLimit) return plainResult();
     const std::optional<TextRange> frontMatter = frontMatterRange(text);
 
     // With front matter the parser sees blank lines in its place, so every later line keeps
     // its number. Its closing line may end at a separator that only the platform takes as a
     // line end (NEL, U+2028, U+2029); the parser is then given one more line end there, and
     // the map ends a line there too, so what follows still starts a line of its own.
-    std::string input;
     std::size_t breakAt = 0;
+    bool separatorEnd = false;
     if (frontMatter) {
         const char16_t last = text[frontMatter->end() - 1];
-        const bool separatorEnd = last == 0x0085 || last == 0x2028 || last == 0x2029;
+        separatorEnd = last == 0x0085 || last == 0x2028 || last == 0x2029;
         if (separatorEnd) breakAt = frontMatter->end();
+    }
+    SourceMap map(text, breakAt);
+    if (mayExceedNesting(map, text, nestingLimit) &&
+        MarkdownLimits::exceedsNesting(text, nestingLimit)) {
+        return plainResult();
+    }
+
+    std::string input;
+    if (frontMatter) {
         input.assign(lineEnds(text.substr(0, frontMatter->end())) + (separatorEnd ? 1 : 0), '\n');
         input += unicode::toUTF8(text.substr(frontMatter->end()));
     } else {
         input = unicode::toUTF8(text);
     }
 
-    Parsed parsed{MarkdownTree::parse(input), SourceMap(text, breakAt), {}, frontMatter, {}, false};
+    Parsed parsed{MarkdownTree::parse(input), std::move(map), {}, frontMatter, {}, false};
+    input = std::string();
     if (frontMatter) {
         parsed.signature.blocks.push_back(Block{"FrontMatter", *frontMatter});
         parsed.signature.nodes.push_back(Block{"FrontMatter", *frontMatter});

@@ -31,50 +31,57 @@ Step stepAt(std::u16string_view text, std::size_t i) {
 SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
     : length(source.size()), text(std::make_shared<const std::u16string>(source)) {
     const std::u16string_view all(*text);
-    std::size_t start = 0;
-    bool lineIsASCII = true;
-    auto endLine = [&](std::size_t end) {
-        starts.push_back(start);
-        lengths.push_back(end - start);
-        lines.push_back(all.substr(start, end - start));
-        ascii.push_back(lineIsASCII);
-        lineIsASCII = true;
-    };
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i == breakAt && i > start) {
-            endLine(i);
-            start = i;
-        }
-        const char16_t c = all[i];
-        if (c == u'\n' || c == u'\r') {
-            endLine(i);
-            if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n') ++i;
-            start = i + 1;
-        } else if (c >= 0x80 || c == 0) {
-            lineIsASCII = false;
-        }
-    }
-    if (breakAt == all.size() && breakAt > start) {
-        endLine(breakAt);
-        start = breakAt;
-    }
-    endLine(all.size());
-
+    const char16_t* const units = all.data();
+    const std::size_t size = all.size();
     auto table = std::make_shared<std::vector<std::uint32_t>>();
-    byteStarts.assign(starts.size(), 0);
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        if (ascii[i]) continue;
-        byteStarts[i] = table->size();
-        const std::u16string_view line = lines[i];
-        std::size_t bytes = 0;
-        for (std::size_t u = 0; u < line.size();) {
-            const Step step = stepAt(line, u);
-            table->push_back(static_cast<std::uint32_t>(bytes));
-            bytes += step.bytes;
-            if (step.units == 2) table->push_back(static_cast<std::uint32_t>(bytes));
-            u += step.units;
+
+    // One pass over the text finds each line's end and whether it is all ASCII; a line with
+    // other characters gets its byte table right away.
+    std::size_t start = 0;
+    while (true) {
+        // A line given one more line end at `breakAt` stops there without a terminator.
+        const bool addedEnd = breakAt > start && breakAt <= size;
+        const std::size_t limit = addedEnd ? breakAt : size;
+        std::size_t end = start;
+        bool lineIsASCII = true;
+        while (end < limit) {
+            const char16_t c = units[end];
+            if (c > u'\r' && c < 0x80) {
+                ++end;
+            } else if (c == u'\n' || c == u'\r') {
+                break;
+            } else {
+                if (c >= 0x80 || c == 0) lineIsASCII = false;
+                ++end;
+            }
         }
-        table->push_back(static_cast<std::uint32_t>(bytes));
+
+        const std::u16string_view line = all.substr(start, end - start);
+        starts.push_back(start);
+        lengths.push_back(line.size());
+        lines.push_back(line);
+        ascii.push_back(lineIsASCII);
+        byteStarts.push_back(lineIsASCII ? 0 : table->size());
+        if (!lineIsASCII) {
+            std::size_t bytes = 0;
+            for (std::size_t u = 0; u < line.size();) {
+                const Step step = stepAt(line, u);
+                table->push_back(static_cast<std::uint32_t>(bytes));
+                bytes += step.bytes;
+                if (step.units == 2) table->push_back(static_cast<std::uint32_t>(bytes));
+                u += step.units;
+            }
+            table->push_back(static_cast<std::uint32_t>(bytes));
+        }
+
+        if (end < limit) {
+            // A line feed, a carriage return, or both as one terminator.
+            start = end + (units[end] == u'\r' && end + 1 < size && units[end + 1] == u'\n' ? 2 : 1);
+        } else if (addedEnd) {
+            start = end;
+        } else {
+            break;
+        }
     }
     bytesBefore = std::move(table);
 }

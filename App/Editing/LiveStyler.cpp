@@ -41,29 +41,33 @@ std::string nodeKind(MarkdownNode node) {
 
 // Appends the entries of a top-level block's subtree to `nodes`, in pre-order, and gives the
 // range that covers every range in it. The walk follows the tree's links instead of
-// recursing, so inline nesting of any depth takes no stack.
+// recursing, so inline nesting of any depth takes no stack. While a node's children are
+// walked, its next sibling is fetched into the cache, so that the walk does not wait for
+// memory at every node.
 std::optional<TextRange> collect(MarkdownNode top, const SourceMap& map, std::vector<Block>& nodes) {
-    std::optional<TextRange> cover;
+    bool covered = false;
+    std::size_t lo = 0;
+    std::size_t hi = 0;
     MarkdownNode node = top;
     while (node) {
         if (const std::optional<TextRange> own = map.range(node.sourceRange())) {
             nodes.push_back(Block{nodeKind(node), *own});
-            if (!cover) {
-                cover = own;
-            } else {
-                const std::size_t lo = std::min(cover->location, own->location);
-                const std::size_t hi = std::max(cover->end(), own->end());
-                cover = TextRange{lo, hi - lo};
-            }
+            lo = covered ? std::min(lo, own->location) : own->location;
+            hi = covered ? std::max(hi, own->end()) : own->end();
+            covered = true;
         }
         if (MarkdownNode child = node.firstChild()) {
+            if (node != top) {
+                if (const MarkdownNode next = node.next()) __builtin_prefetch(next.raw());
+            }
             node = child;
             continue;
         }
         while (node && node != top && !node.next()) node = node.parent();
         node = node && node != top ? node.next() : MarkdownNode();
     }
-    return cover;
+    if (!covered) return std::nullopt;
+    return TextRange{lo, hi - lo};
 }
 
 // The number of line ends the parser sees in a text: LF, lone CR, and CR LF once.
@@ -196,6 +200,9 @@ LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
 
     Parsed parsed{MarkdownTree::parse(input), std::move(map), {}, frontMatter, {}, false};
     input = std::string();
+    // A guess at the number of nodes that spares most of the array's growth: text dense with
+    // markup has about one node per five units.
+    parsed.signature.nodes.reserve(text.size() / 5 + 16);
     if (frontMatter) {
         parsed.signature.blocks.push_back(Block{"FrontMatter", *frontMatter});
         parsed.signature.nodes.push_back(Block{"FrontMatter", *frontMatter});

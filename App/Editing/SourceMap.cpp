@@ -61,7 +61,7 @@ SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
         lengths.push_back(line.size());
         lines.push_back(line);
         ascii.push_back(lineIsASCII);
-        byteStarts.push_back(lineIsASCII ? 0 : table->size());
+        byteStarts.push_back(lineIsASCII ? asciiLine : table->size());
         if (!lineIsASCII) {
             std::size_t bytes = 0;
             for (std::size_t u = 0; u < line.size();) {
@@ -86,33 +86,15 @@ SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
     bytesBefore = std::move(table);
 }
 
-std::size_t SourceMap::offset(SourcePosition position) const {
-    if (position.line < 1) return 0;
-    const std::size_t i = static_cast<std::size_t>(position.line) - 1;
-    if (i >= starts.size()) return length;
-    const std::size_t column = position.column > 1 ? static_cast<std::size_t>(position.column) - 1 : 0;
-    std::size_t within = 0;
-    if (ascii[i]) {
-        within = std::min(column, lengths[i]);
-    } else {
-        // The last character boundary whose bytes before it fit in `column`; a column inside a
-        // character's bytes stops before that character. The unit after a high surrogate
-        // shares the next boundary's count, so the search never lands between the pair.
-        const auto first = bytesBefore->begin() + static_cast<std::ptrdiff_t>(byteStarts[i]);
-        const auto last = first + static_cast<std::ptrdiff_t>(lengths[i] + 1);
-        const auto fits = std::upper_bound(first, last, column,
-                                           [](std::size_t c, std::uint32_t b) { return c < b; });
-        within = std::min(static_cast<std::size_t>(fits - first) - 1, lengths[i]);
-    }
-    return std::min(starts[i] + within, length);
-}
-
-std::optional<TextRange> SourceMap::range(const SourceRange& source) const {
-    if (source.start.line < 1 || source.end.line < 1) return std::nullopt;
-    const std::size_t s = offset(source.start);
-    const std::size_t e = offset(SourcePosition{source.end.line, source.end.column + 1});
-    if (e < s) return std::nullopt;
-    return TextRange{s, e - s};
+std::size_t SourceMap::unitsWithin(std::size_t i, std::size_t column) const {
+    // The last character boundary whose bytes before it fit in `column`; a column inside a
+    // character's bytes stops before that character. The unit after a high surrogate shares
+    // the next boundary's count, so the search never lands between the pair.
+    const auto first = bytesBefore->begin() + static_cast<std::ptrdiff_t>(byteStarts[i]);
+    const auto last = first + static_cast<std::ptrdiff_t>(lengths[i] + 1);
+    const auto fits = std::upper_bound(first, last, column,
+                                       [](std::size_t c, std::uint32_t b) { return c < b; });
+    return std::min(static_cast<std::size_t>(fits - first) - 1, lengths[i]);
 }
 
 }  // namespace tolva

@@ -1,6 +1,7 @@
 #include "App/Editing/SourceMap.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tolva {
 
@@ -26,6 +27,16 @@ Step stepAt(std::u16string_view text, std::size_t i) {
     return {3, 1};
 }
 
+// Whether the four units from `units` on are all ASCII, none of them a NUL, a line feed or a
+// carriage return: tested as one 64-bit word, no unit at 0x80 or above and none below 0x0E.
+bool fourOrdinary(const char16_t* units) {
+    std::uint64_t quad = 0;
+    std::memcpy(&quad, units, sizeof quad);
+    if ((quad & 0xFF80FF80FF80FF80u) != 0) return false;
+    // With every unit below 0x80, a unit below 0x0E is the only way to borrow into its top bit.
+    return ((quad - 0x000E000E000E000Eu) & ~quad & 0x8000800080008000u) == 0;
+}
+
 }  // namespace
 
 SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
@@ -34,6 +45,16 @@ SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
     const char16_t* const units = all.data();
     const std::size_t size = all.size();
     auto table = std::make_shared<std::vector<std::uint32_t>>();
+
+    // Each terminator ends at most one line, and `breakAt` adds at most one.
+    std::size_t terminators = 0;
+    for (std::size_t i = 0; i < size; ++i) terminators += units[i] == u'\n' || units[i] == u'\r';
+    const std::size_t most = terminators + 2;
+    starts.reserve(most);
+    lengths.reserve(most);
+    lines.reserve(most);
+    ascii.reserve(most);
+    byteStarts.reserve(most);
 
     // One pass over the text finds each line's end and whether it is all ASCII; a line with
     // other characters gets its byte table right away.
@@ -45,6 +66,10 @@ SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
         std::size_t end = start;
         bool lineIsASCII = true;
         while (end < limit) {
+            if (end + 4 <= limit && fourOrdinary(units + end)) {
+                end += 4;
+                continue;
+            }
             const char16_t c = units[end];
             if (c > u'\r' && c < 0x80) {
                 ++end;

@@ -39,32 +39,44 @@ std::string nodeKind(MarkdownNode node) {
     return out;
 }
 
+// Asks for a node's memory ahead of its visit (its first two cache lines; a prefetch never
+// faults, whatever the node's size).
+void prefetch(MarkdownNode node) {
+    if (!node) return;
+    const char* const at = reinterpret_cast<const char*>(node.raw());
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+}
+
 // Appends the entries of a top-level block's subtree to `nodes`, in pre-order, and gives the
 // range that covers every range in it. The walk follows the tree's links instead of
-// recursing, so inline nesting of any depth takes no stack. While a node's children are
-// walked, its next sibling is fetched into the cache, so that the walk does not wait for
-// memory at every node.
+// recursing, so inline nesting of any depth takes no stack. A node's first child and next
+// sibling are fetched into the cache while the node itself is read, so the walk does not
+// wait for memory at every node.
 std::optional<TextRange> collect(MarkdownNode top, const SourceMap& map, std::vector<Block>& nodes) {
     bool covered = false;
     std::size_t lo = 0;
     std::size_t hi = 0;
     MarkdownNode node = top;
     while (node) {
+        const MarkdownNode child = node.firstChild();
+        const MarkdownNode next = node != top ? node.next() : MarkdownNode();
+        prefetch(child);
+        prefetch(next);
         if (const std::optional<TextRange> own = map.range(node.sourceRange())) {
             nodes.push_back(Block{nodeKind(node), *own});
             lo = covered ? std::min(lo, own->location) : own->location;
             hi = covered ? std::max(hi, own->end()) : own->end();
             covered = true;
         }
-        if (MarkdownNode child = node.firstChild()) {
-            if (node != top) {
-                if (const MarkdownNode next = node.next()) __builtin_prefetch(next.raw());
-            }
+        if (child) {
             node = child;
-            continue;
+        } else if (next) {
+            node = next;
+        } else {
+            while (node && node != top && !node.next()) node = node.parent();
+            node = node && node != top ? node.next() : MarkdownNode();
         }
-        while (node && node != top && !node.next()) node = node.parent();
-        node = node && node != top ? node.next() : MarkdownNode();
     }
     if (!covered) return std::nullopt;
     return TextRange{lo, hi - lo};

@@ -11,11 +11,11 @@ namespace {
 
 using Block = LiveStyler::Block;
 
-// A node's signature kind: its kind name, with a detail for the kinds whose change would
-// otherwise go unseen where no range moves.
-std::string nodeKind(MarkdownNode node) {
+// Writes a node's signature kind into `out`: its kind name, with a detail for the kinds whose
+// change would otherwise go unseen where no range moves.
+void writeKind(MarkdownNode node, std::string& out) {
     const MarkdownKind kind = node.kind();
-    std::string out(LiveStyler::kindName(kind));
+    out.assign(LiveStyler::kindName(kind));
     switch (kind) {
         case MarkdownKind::link:
             out += '|';
@@ -36,7 +36,6 @@ std::string nodeKind(MarkdownNode node) {
             break;
         default: break;
     }
-    return out;
 }
 
 // Asks for a node's memory ahead of its visit (its first two cache lines; a prefetch never
@@ -64,7 +63,10 @@ std::optional<TextRange> collect(MarkdownNode top, const SourceMap& map, std::ve
         prefetch(child);
         prefetch(next);
         if (const std::optional<TextRange> own = map.range(node.sourceRange())) {
-            nodes.push_back(Block{nodeKind(node), *own});
+            // Built in place: the kind text is written once, never moved.
+            Block& entry = nodes.emplace_back();
+            writeKind(node, entry.kind);
+            entry.range = *own;
             lo = covered ? std::min(lo, own->location) : own->location;
             hi = covered ? std::max(hi, own->end()) : own->end();
             covered = true;

@@ -143,8 +143,8 @@ bool sameEntries(const std::vector<Block>& a, KeepA keepA, Index shiftA,
         while (i < a.size() && !keepA(a[i])) ++i;
         while (j < b.size() && !keepB(b[j])) ++j;
         if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
-        if (a[i].kind != b[j].kind || startOf(a[i]) + shiftA != startOf(b[j]) ||
-            a[i].range.length != b[j].range.length) {
+        if (startOf(a[i]) + shiftA != startOf(b[j]) || a[i].range.length != b[j].range.length ||
+            a[i].kind != b[j].kind) {
             return false;
         }
         ++i;

@@ -46,16 +46,6 @@ SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
     const std::size_t size = all.size();
     auto table = std::make_shared<std::vector<std::uint32_t>>();
 
-    // Each terminator ends at most one line, and `breakAt` adds at most one.
-    std::size_t terminators = 0;
-    for (std::size_t i = 0; i < size; ++i) terminators += units[i] == u'\n' || units[i] == u'\r';
-    const std::size_t most = terminators + 2;
-    starts.reserve(most);
-    lengths.reserve(most);
-    lines.reserve(most);
-    ascii.reserve(most);
-    byteStarts.reserve(most);
-
     // One pass over the text finds each line's end and whether it is all ASCII; a line with
     // other characters gets its byte table right away.
     std::size_t start = 0;

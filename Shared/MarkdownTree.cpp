@@ -73,6 +73,15 @@ const ExtensionKinds& extensionKinds() {
     return kinds;
 }
 
+// The kind of a node whose type is none of the core ones.
+MarkdownKind extensionKind(cmark_node* node) {
+    const cmark_node_type type = cmark_node_get_type(node);
+    for (const ExtensionKind& known : extensionKinds().types) {
+        if (known.kind != MarkdownKind::other && known.type == type) return known.kind;
+    }
+    return kindByName(node);
+}
+
 }  // namespace
 
 MarkdownTree MarkdownTree::parse(std::string_view utf8) {
@@ -113,13 +122,8 @@ MarkdownKind MarkdownNode::kind() const {
         case CMARK_NODE_STRONG: return MarkdownKind::strong;
         case CMARK_NODE_LINK: return MarkdownKind::link;
         case CMARK_NODE_IMAGE: return MarkdownKind::image;
-        default: break;
+        default: return extensionKind(node_);
     }
-    const cmark_node_type type = cmark_node_get_type(node_);
-    for (const ExtensionKind& known : extensionKinds().types) {
-        if (known.kind != MarkdownKind::other && known.type == type) return known.kind;
-    }
-    return kindByName(node_);
 }
 
 MarkdownNode MarkdownNode::parent() const { return MarkdownNode(cmark_node_parent(node_)); }

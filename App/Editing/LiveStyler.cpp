@@ -97,6 +97,16 @@ std::size_t lineEnds(std::u16string_view text) {
     return count;
 }
 
+// The parser's input: the text in UTF-8, with the front matter, if any, replaced by as many
+// line feeds as it has line ends (one more when it closes at a separator).
+std::string parserInput(std::u16string_view text, const std::optional<TextRange>& frontMatter,
+                        bool separatorEnd) {
+    if (!frontMatter) return unicode::toUTF8(text);
+    std::string input(lineEnds(text.substr(0, frontMatter->end())) + (separatorEnd ? 1 : 0), '\n');
+    input += unicode::toUTF8(text.substr(frontMatter->end()));
+    return input;
+}
+
 // The plain result: an empty document and signature, the map of the empty text.
 LiveStyler::Parsed plainResult() {
     return LiveStyler::Parsed{MarkdownTree::parse(""), SourceMap(), {}, std::nullopt, {}, true};
@@ -204,16 +214,9 @@ LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
         return plainResult();
     }
 
-    std::string input;
-    if (frontMatter) {
-        input.assign(lineEnds(text.substr(0, frontMatter->end())) + (separatorEnd ? 1 : 0), '\n');
-        input += unicode::toUTF8(text.substr(frontMatter->end()));
-    } else {
-        input = unicode::toUTF8(text);
-    }
-
-    Parsed parsed{MarkdownTree::parse(input), std::move(map), {}, frontMatter, {}, false};
-    input = std::string();
+    // The parser keeps no reference to its input, so the UTF-8 form is dropped at once.
+    Parsed parsed{MarkdownTree::parse(parserInput(text, frontMatter, separatorEnd)), std::move(map),
+                  {}, frontMatter, {}, false};
     // A guess at the number of nodes that spares most of the array's growth: text dense with
     // markup has about one node per five units.
     parsed.signature.nodes.reserve(text.size() / 5 + 16);

@@ -215,6 +215,7 @@ TEST(HTMLPage, ImagesAreEmbeddedFromTheBaseFolder) {
 TEST(HTMLPage, MathEndToEnd) {
     const TempFolder dir;
     writeFile(dir / "a.gif", "GIF89a");
+    writeFile(dir / "$x$.gif", "GIF89a");
     struct Case {
         const char* name;
         const char* markdown;
@@ -224,6 +225,15 @@ TEST(HTMLPage, MathEndToEnd) {
         {"formula in alt text", "![area $a^2$ \"here\"](a.gif)",
          "<p><img src=\"data:image/gif;base64,R0lGODlh\" alt=\"area $a^2$ "
          "\xE2\x80\x9Chere\xE2\x80\x9D\"></p>\n"},
+        {"formula in an image source is looked up as written", "![a]($x$.gif) $y$",
+         "<p><img src=\"data:image/gif;base64,R0lGODlh\" alt=\"a\"> <span "
+         "class=\"math-inline\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\" "
+         "display=\"inline\"><mrow><mi>y</mi></mrow></math></span></p>\n"},
+        {"formula in a raw image source", "<img src=\"$x$.gif\" alt=\"$z$\">",
+         "<img src=\"data:image/gif;base64,R0lGODlh\" alt=\"$z$\">\n\n"},
+        {"formula in a missing image source", "![b]($w$.gif)",
+         "<p><span class=\"img\">\xE2\x96\xA3 b</span></p>\n"},
+        {"formula in a link destination", "[l]($x$.md)", "<p><a href=\"$x$.md\">l</a></p>\n"},
         {"formula in a link title", "[link](https://e.org \"t $b$\")",
          "<p><a href=\"https://e.org\">link</a></p>\n"},
         {"formula in link text", "[$d$](https://e.org)",

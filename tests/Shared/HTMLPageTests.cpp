@@ -210,6 +210,23 @@ TEST(HTMLPage, ImagesAreEmbeddedFromTheBaseFolder) {
               "<span class=\"img\">\xE2\x96\xA3 gone</span></p>\n");
 }
 
+// Only the image itself is collected, not the raw images of its alternative text: 24 such
+// sources that sort before it would otherwise take every slot of the page.
+TEST(HTMLPage, AlternativeTextIsNotSearchedForImages) {
+    const TempFolder dir;
+    writeFile(dir / "z.gif", "GIF89a");
+    std::string markdown = "![";
+    for (int i = 10; i < 34; ++i) {
+        writeFile(dir / (std::to_string(i) + ".gif"), "GIF89a");
+        markdown += "<img src=\"" + std::to_string(i) + ".gif\">";
+    }
+    markdown += "](z.gif)";
+    const std::string shown = mainOf(HTMLPage::render(markdown, dir.path(), ""));
+    EXPECT_TRUE(shown.starts_with("<p><img src=\"data:image/gif;base64,R0lGODlh\" "
+                                  "alt=\"&lt;img src=&quot;10.gif&quot;&gt;"))
+        << shown;
+}
+
 // Formulas become MathML in text; inside an attribute, where markup cannot stand, the formula
 // stays as its source and the attribute stays whole. Front matter is never searched.
 TEST(HTMLPage, MathEndToEnd) {

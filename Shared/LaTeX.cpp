@@ -421,7 +421,7 @@ std::string LaTeX::Parser::root() {
 }
 
 std::string LaTeX::Parser::environment(std::string_view name) {
-    if (name == "array" || name == "alignedat") rawGroup();  // column specification or count
+    if (name == "array" || name == "alignedat") rawGroup();  // column layout or count
     ++depth_;
     std::string rows;
     int rowCount = 0;

@@ -248,7 +248,7 @@ TEST(LaTeX, Environments) {
          "<mrow><mo>{</mo><mtable columnalign=\"left left\" columnspacing=\"1em\" "
          "rowspacing=\"0.4em\"><mtr><mtd><mn>1</mn></mtd><mtd><mi>x</mi><mo>&gt;</mo><mn>0</mn>"
          "</mtd></mtr></mtable></mrow>"},
-        {"array drops its column specification", "\\begin{array}{cc}a\\end{array}",
+        {"array drops its column layout", "\\begin{array}{cc}a\\end{array}",
          "<mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
          "<mtr><mtd><mi>a</mi></mtd></mtr></mtable>"},
         {"vmatrix", "\\begin{vmatrix}a\\end{vmatrix}",

@@ -181,7 +181,15 @@ std::optional<TextRange> Walker::spanRange(MarkdownNode node) const {
 // its opening bracket but the line of its closing one. The opening is then found at that
 // column on an earlier line of the same block (a few lines at most), where the bracket, or
 // the "!" of an image, stands.
+//
+// An autolink's own columns are wrong in another way: the parser counts them from the start
+// of the paragraph's inline text, leaving out the container's prefix and counting the earlier
+// lines, while its one text child, the address, is placed right. An autolink is therefore
+// placed by its address: the "<" just before it to the ">" just after it.
 TextRange Walker::linkRange(MarkdownNode node, TextRange r) const {
+    if (const std::optional<TextRange> address = autolinkAddress(node)) {
+        return TextRange{address->location - 1, address->length + 2};
+    }
     const char16_t opener = node.kind() == MarkdownKind::image ? u'!' : u'[';
     if (r.location >= text_.size() || text_[r.location] == opener) return r;
     const SourcePosition start = node.sourceRange().start;
@@ -191,6 +199,27 @@ TextRange Walker::linkRange(MarkdownNode node, TextRange r) const {
         if (at < r.location && text_[at] == opener) return TextRange{at, r.end() - at};
     }
     return r;
+}
+
+// An autolink is a link on one line whose only child is a text on that line, two bytes shorter,
+// standing between "<" and ">" (a link's text never follows a "<" directly).
+std::optional<TextRange> Walker::autolinkAddress(MarkdownNode node) const {
+    if (node.kind() != MarkdownKind::link) return std::nullopt;
+    const MarkdownNode child = node.firstChild();
+    if (!child || child.next() || child.kind() != MarkdownKind::text) return std::nullopt;
+    const SourceRange own = node.sourceRange();
+    const SourceRange inner = child.sourceRange();
+    if (own.start.line != own.end.line || inner.start.line != own.start.line ||
+        inner.end.line != own.start.line ||
+        own.end.column - own.start.column != inner.end.column - inner.start.column + 2) {
+        return std::nullopt;
+    }
+    const std::optional<TextRange> address = range(child);
+    if (!address || address->location == 0 || address->end() >= text_.size() ||
+        text_[address->location - 1] != u'<' || text_[address->end()] != u'>') {
+        return std::nullopt;
+    }
+    return address;
 }
 
 }  // namespace tolva

@@ -270,6 +270,9 @@ TEST(WalkerInline, MarkerRuns) {
         {"code across quote lines", u"> x `a\n> bc` y", "0:[> ] 4:[`] 7:[> ] 11:[`]"},
         {"link", u"[a](b)", "0:[[] 2:[](b)]"},
         {"autolink", u"<http://x.y>", "0:[<] 11:[>]"},
+        {"autolink in a list item", u"- <http://x.y>", "2:[<] 13:[>]"},
+        {"autolink after an image", u"- ![i](p) <a@b.c>", "10:[<] 16:[>]"},
+        {"autolink on a later line", u"> xyz\n> <a@b.c>", "0:[> ] 6:[> <] 14:[>]"},
         {"reference link", u"[t][r]\n\n[r]: /u", "0:[[] 2:[][r]]"},
         {"code in link", u"[`c`](u)", "0:[[`] 3:[`](u)]"},
         {"strong across CR LF", u"**a\r\nb**", "0:[**] 6:[**]"},
@@ -292,6 +295,8 @@ TEST(WalkerInline, LinksCarryTheirDestination) {
     EXPECT_EQ(runs(styled(u"a [b](http://x.y/\u00e9) c"), key::mdLink),
               "2:[[b](http://x.y/\xC3\xA9)]=http://x.y/\xC3\xA9");
     EXPECT_EQ(runs(styled(u"<a@b.c>"), key::mdLink), "0:[<a@b.c>]=mailto:a@b.c");
+    EXPECT_EQ(runs(styled(u"- ab <http://q.r/\u00e9>"), key::mdLink),
+              "5:[<http://q.r/\xC3\xA9>]=http://q.r/\xC3\xA9");
 }
 
 // A marker never covers a line terminator: a range that ends in one loses it, and a range

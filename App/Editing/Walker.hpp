@@ -69,10 +69,11 @@ class Walker {
   private:
     // The range of an inline child: its own range, widened for a code span to take in the
     // backtick runs (the parser records only the content between them), and for a link or
-    // image whose text spans lines started at its real opening, and for an autolink placed by
-    // its address.
+    // image whose text spans lines started at its real opening, for an autolink placed by its
+    // address, and for raw HTML over more than one line ended at its real closing.
     std::optional<TextRange> spanRange(MarkdownNode node) const;
     TextRange linkRange(MarkdownNode node, TextRange range) const;
+    TextRange htmlRange(MarkdownNode node, TextRange range) const;
     // The address of an autolink, from its text child; none for any other node.
     std::optional<TextRange> autolinkAddress(MarkdownNode node) const;
     // Styles one inline node over its range; true when the walk goes on into its children.

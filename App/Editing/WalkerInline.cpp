@@ -7,6 +7,7 @@
 
 #include "App/Editing/Walker.hpp"
 #include "Platform/Regex.hpp"
+#include "Platform/Unicode.hpp"
 
 namespace tolva {
 
@@ -148,6 +149,7 @@ std::optional<TextRange> Walker::spanRange(MarkdownNode node) const {
     if (!r) return r;
     const MarkdownKind kind = node.kind();
     if (kind == MarkdownKind::link || kind == MarkdownKind::image) return linkRange(node, *r);
+    if (kind == MarkdownKind::inlineHTML) return htmlRange(node, *r);
     if (kind != MarkdownKind::code) return r;
     const std::u16string_view text(text_);
     const std::size_t s = std::min(r->location, text.size());
@@ -197,6 +199,30 @@ TextRange Walker::linkRange(MarkdownNode node, TextRange r) const {
         const std::size_t at = map_.offset(SourcePosition{line, start.column});
         if (at < spanStart_) break;
         if (at < r.location && text_[at] == opener) return TextRange{at, r.end() - at};
+    }
+    return r;
+}
+
+// Raw HTML over more than one line ends, by the parser's columns, where its last line would
+// end one unit before the closing ">" if the line had no container prefix: short by that
+// prefix and by one. The real end is the first place on that line, from there on, where the
+// node's last line ends (matched on its last few units, which hold the closing ">").
+TextRange Walker::htmlRange(MarkdownNode node, TextRange r) const {
+    const SourceRange source = node.sourceRange();
+    const std::string_view literal = node.literal();
+    const std::size_t newline = literal.rfind('\n');
+    if (source.start.line == source.end.line || newline == std::string_view::npos) return r;
+    const std::u16string last = unicode::fromUTF8(literal.substr(newline + 1));
+    const std::u16string_view tail =
+        std::u16string_view(last).substr(last.size() - std::min<std::size_t>(last.size(), 16));
+    if (tail.empty()) return r;
+    const TextRange line = lineRange(TextRange{r.end(), 0});
+    const std::size_t lineEnd = std::min(withoutTerminator(line).end(), spanLimit_);
+    const std::u16string_view text(text_);
+    for (std::size_t x = std::max(r.end(), line.location + tail.size()); x <= lineEnd; ++x) {
+        if (text.substr(x - tail.size(), tail.size()) == tail) {
+            return TextRange{r.location, x - r.location};
+        }
     }
     return r;
 }

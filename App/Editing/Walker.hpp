@@ -72,6 +72,9 @@ class Walker {
     // image whose text spans lines started at its real opening, for an autolink placed by its
     // address, and for raw HTML over more than one line ended at its real closing.
     std::optional<TextRange> spanRange(MarkdownNode node) const;
+    // An inline node's range, its columns on a task item's later lines moved back by the box.
+    std::optional<TextRange> inlineRange(MarkdownNode node) const;
+    void taskShift(MarkdownNode node, const std::optional<TextRange>& own);
     TextRange linkRange(MarkdownNode node, TextRange range) const;
     TextRange htmlRange(MarkdownNode node, TextRange range) const;
     // The address of an autolink, from its text child; none for any other node.
@@ -98,6 +101,10 @@ class Walker {
     // real bounds stay within them.
     std::size_t spanStart_ = 0;
     std::size_t spanLimit_;
+    // The UTF-8 width of a task item's box (with the blanks after it) that the parser added to
+    // the columns of inline nodes after the line `shiftLine_`; 0 elsewhere.
+    int shift_ = 0;
+    int shiftLine_ = 0;
     struct Colors {
         Color fg, muted, rule, bar, codeBg, codeFg, accent, accentLine, math;
     } c_;

@@ -35,6 +35,7 @@ void Walker::inlines(MarkdownNode node) {
     const TextRange lines = own ? lineRange(*own) : TextRange{};
     spanStart_ = lines.location;
     spanLimit_ = lines.end();
+    taskShift(node, own);
     MarkdownNode child = node.firstChild();
     while (child) {
         const std::optional<TextRange> r = spanRange(child);
@@ -145,7 +146,7 @@ void Walker::delimiters(MarkdownNode node, TextRange range) {
 // backticks just before the content, less one escaped by a backslash; the closing run is the
 // first later run of exactly as many backticks (a run of another length is content).
 std::optional<TextRange> Walker::spanRange(MarkdownNode node) const {
-    std::optional<TextRange> r = range(node);
+    std::optional<TextRange> r = inlineRange(node);
     if (!r) return r;
     const MarkdownKind kind = node.kind();
     if (kind == MarkdownKind::link || kind == MarkdownKind::image) return linkRange(node, *r);
@@ -196,11 +197,47 @@ TextRange Walker::linkRange(MarkdownNode node, TextRange r) const {
     if (r.location >= text_.size() || text_[r.location] == opener) return r;
     const SourcePosition start = node.sourceRange().start;
     for (int line = start.line - 1; line >= 1 && line >= start.line - 64; --line) {
-        const std::size_t at = map_.offset(SourcePosition{line, start.column});
+        const int column = line > shiftLine_ ? start.column - shift_ : start.column;
+        const std::size_t at = map_.offset(SourcePosition{line, column});
         if (at < spanStart_) break;
         if (at < r.location && text_[at] == opener) return TextRange{at, r.end() - at};
     }
     return r;
+}
+
+// The parser counts the columns of inline nodes on a paragraph's later lines from where the
+// paragraph starts on its first line. In the first paragraph of a task item that start lies
+// past the task box, which the later lines do not hold, so their nodes come out shifted right
+// by the box and the blanks after it.
+void Walker::taskShift(MarkdownNode node, const std::optional<TextRange>& own) {
+    shift_ = 0;
+    shiftLine_ = 0;
+    const MarkdownNode item = node.parent();
+    if (!own || node.kind() != MarkdownKind::paragraph || !item || item.firstChild() != node ||
+        !item.taskChecked()) {
+        return;
+    }
+    const std::optional<TextRange> itemRange = range(item);
+    if (!itemRange || itemRange->location > own->location ||
+        item.sourceRange().start.line != node.sourceRange().start.line) {
+        return;
+    }
+    const std::u16string_view prefix = std::u16string_view(text_).substr(
+        itemRange->location, own->location - itemRange->location);
+    const std::size_t bracket = prefix.find(u'[');
+    if (bracket == std::u16string_view::npos) return;
+    shift_ = static_cast<int>(unicode::toUTF8(prefix.substr(bracket)).size());
+    shiftLine_ = node.sourceRange().start.line;
+}
+
+std::optional<TextRange> Walker::inlineRange(MarkdownNode node) const {
+    SourceRange source = node.sourceRange();
+    if (shift_ > 0) {
+        for (SourcePosition* p : {&source.start, &source.end}) {
+            if (p->line > shiftLine_) p->column = std::max(p->column - shift_, 0);
+        }
+    }
+    return map_.range(source);
 }
 
 // Raw HTML over more than one line ends, by the parser's columns, where its last line would
@@ -240,7 +277,7 @@ std::optional<TextRange> Walker::autolinkAddress(MarkdownNode node) const {
         own.end.column - own.start.column != inner.end.column - inner.start.column + 2) {
         return std::nullopt;
     }
-    const std::optional<TextRange> address = range(child);
+    const std::optional<TextRange> address = inlineRange(child);
     if (!address || address->location == 0 || address->end() >= text_.size() ||
         text_[address->location - 1] != u'<' || text_[address->end()] != u'>') {
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "App/Editing/LiveStyle.hpp"
@@ -72,9 +73,20 @@ class Walker {
     // image whose text spans lines started at its real opening, for an autolink placed by its
     // address, and for raw HTML over more than one line ended at its real closing.
     std::optional<TextRange> spanRange(MarkdownNode node) const;
-    // An inline node's range, its columns on a task item's later lines moved back by the box.
+    // An inline node's range, its columns moved back by the shift of their lines.
     std::optional<TextRange> inlineRange(MarkdownNode node) const;
-    void taskShift(MarkdownNode node, const std::optional<TextRange>& own);
+    // The parser's positions on a later line of a container, from `from` on in its column,
+    // stand for `realLine` and `delta` columns further left.
+    struct LineFix {
+        int line;
+        int from;
+        int realLine;
+        int delta;
+    };
+    void measureLineShifts(MarkdownNode node);
+    std::optional<LineFix> lineFix(MarkdownNode node, int lag) const;
+    SourcePosition realPosition(SourcePosition position) const;
+    int deltaOf(int realLine) const;
     TextRange linkRange(MarkdownNode node, TextRange range) const;
     TextRange htmlRange(MarkdownNode node, TextRange range) const;
     // The address of an autolink, from its text child; none for any other node.
@@ -101,10 +113,8 @@ class Walker {
     // real bounds stay within them.
     std::size_t spanStart_ = 0;
     std::size_t spanLimit_;
-    // The UTF-8 width of a task item's box (with the blanks after it) that the parser added to
-    // the columns of inline nodes after the line `shiftLine_`; 0 elsewhere.
-    int shift_ = 0;
-    int shiftLine_ = 0;
+    // The fixes of the later lines of the container being walked, in order.
+    std::vector<LineFix> lineFixes_;
     struct Colors {
         Color fg, muted, rule, bar, codeBg, codeFg, accent, accentLine, math;
     } c_;

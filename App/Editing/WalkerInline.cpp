@@ -35,7 +35,7 @@ void Walker::inlines(MarkdownNode node) {
     const TextRange lines = own ? lineRange(*own) : TextRange{};
     spanStart_ = lines.location;
     spanLimit_ = lines.end();
-    taskShift(node, own);
+    measureLineShifts(node);
     MarkdownNode child = node.firstChild();
     while (child) {
         const std::optional<TextRange> r = spanRange(child);
@@ -195,47 +195,168 @@ TextRange Walker::linkRange(MarkdownNode node, TextRange r) const {
     }
     const char16_t opener = node.kind() == MarkdownKind::image ? u'!' : u'[';
     if (r.location >= text_.size() || text_[r.location] == opener) return r;
+    // The parser's start is (the closing line, the opening column); the opening column is
+    // counted as on the opening's own line.
     const SourcePosition start = node.sourceRange().start;
-    for (int line = start.line - 1; line >= 1 && line >= start.line - 64; --line) {
-        const int column = line > shiftLine_ ? start.column - shift_ : start.column;
-        const std::size_t at = map_.offset(SourcePosition{line, column});
+    const int closing = realPosition(start).line;
+    for (int line = closing - 1; line >= 1 && line >= closing - 64; --line) {
+        const std::size_t at = map_.offset(SourcePosition{line, start.column - deltaOf(line)});
         if (at < spanStart_) break;
         if (at < r.location && text_[at] == opener) return TextRange{at, r.end() - at};
     }
     return r;
 }
 
-// The parser counts the columns of inline nodes on a paragraph's later lines from where the
-// paragraph starts on its first line. In the first paragraph of a task item that start lies
-// past the task box, which the later lines do not hold, so their nodes come out shifted right
-// by the box and the blanks after it.
-void Walker::taskShift(MarkdownNode node, const std::optional<TextRange>& own) {
-    shift_ = 0;
-    shiftLine_ = 0;
-    const MarkdownNode item = node.parent();
-    if (!own || node.kind() != MarkdownKind::paragraph || !item || item.firstChild() != node ||
-        !item.taskChecked()) {
-        return;
+// The parser counts the columns of inline nodes on a container's later lines as if each line
+// began where the container's text begins on its first line. That holds where every line has
+// the same prefix; it does not on a lazy line (without the ">" or the indent), on a quote line
+// with another number of blanks after its ">", or on the lines after a task item's box. And
+// after a hard break written as a backslash it does not count the new line at all: the next
+// line's nodes are placed on the line before, past its end, and every later line one short.
+// So each line begun by a break is measured: the node after the break stands at the line's
+// first character after its blanks and ">"s, which tells the line's real number and shift.
+void Walker::measureLineShifts(MarkdownNode node) {
+    lineFixes_.clear();
+    int lag = 0;
+    MarkdownNode n = node.firstChild();
+    while (n) {
+        const MarkdownKind kind = n.kind();
+        if (kind == MarkdownKind::softBreak || kind == MarkdownKind::lineBreak) {
+            if (const MarkdownNode next = n.next()) {
+                if (const std::optional<LineFix> fix = lineFix(next, lag)) {
+                    lineFixes_.push_back(*fix);
+                    lag = fix->realLine - fix->line;
+                }
+            }
+        }
+        if (n.firstChild()) {
+            n = n.firstChild();
+            continue;
+        }
+        while (n) {
+            if (const MarkdownNode next = n.next()) {
+                n = next;
+                break;
+            }
+            n = n.parent();
+            if (n == node) n = MarkdownNode();
+        }
     }
-    const std::optional<TextRange> itemRange = range(item);
-    if (!itemRange || itemRange->location > own->location ||
-        item.sourceRange().start.line != node.sourceRange().start.line) {
-        return;
+    std::sort(lineFixes_.begin(), lineFixes_.end(), [](const LineFix& a, const LineFix& b) {
+        return std::pair(a.line, a.from) < std::pair(b.line, b.from);
+    });
+}
+
+namespace {
+
+// The UTF-8 length of a text.
+std::size_t utf8Length(std::u16string_view text) {
+    std::size_t bytes = 0;
+    for (const char16_t c : text) {
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c < 0xE000) ? 2 : 3;
     }
-    const std::u16string_view prefix = std::u16string_view(text_).substr(
-        itemRange->location, own->location - itemRange->location);
-    const std::size_t bracket = prefix.find(u'[');
-    if (bracket == std::u16string_view::npos) return;
-    shift_ = static_cast<int>(unicode::toUTF8(prefix.substr(bracket)).size());
-    shiftLine_ = node.sourceRange().start.line;
+    return bytes;
+}
+
+}  // namespace
+
+// The fix told by the node that opens a line, or none when it cannot be told: the node is
+// followed down through links and images to the first node whose own start the parser places
+// right, and the text must show that node's opening character where it is expected. `lag` is
+// how many lines the parser's line numbers run behind so far.
+std::optional<Walker::LineFix> Walker::lineFix(MarkdownNode node, int lag) const {
+    MarkdownNode n = node;
+    while (n && (n.kind() == MarkdownKind::link || n.kind() == MarkdownKind::image)) {
+        n = n.firstChild();
+    }
+    if (!n) return std::nullopt;
+    const SourcePosition at = n.sourceRange().start;
+    if (at.line < 1) return std::nullopt;
+    const std::u16string_view text(text_);
+    auto lineOf = [&](int line) {
+        const std::size_t start = map_.offset(SourcePosition{line, 1});
+        const std::size_t end = map_.offset(SourcePosition{line, 1 << 30});
+        return text.substr(start, end - start);
+    };
+    int real = at.line + lag;
+    // A column past the end of its line is the line after a backslash break.
+    if (static_cast<std::size_t>(std::max(at.column - 1, 0)) > utf8Length(lineOf(real))) ++real;
+    const std::u16string_view line = lineOf(real);
+    std::size_t f = 0;
+    while (f < line.size() && (line[f] == u' ' || line[f] == u'\t' || line[f] == u'>')) ++f;
+    std::size_t p = f;
+    auto opens = [&](char16_t c) { return p < line.size() && line[p] == c; };
+    for (MarkdownNode m = node; m != n; m = m.firstChild()) {
+        if (m.kind() == MarkdownKind::image) {
+            if (!opens(u'!')) return std::nullopt;
+            ++p;
+            if (!opens(u'[')) return std::nullopt;
+        } else if (!opens(u'[') && !opens(u'<')) {
+            return std::nullopt;
+        }
+        ++p;
+    }
+    switch (n.kind()) {
+        case MarkdownKind::text: {
+            // Escapes, entities and typographic quotes and dashes change the first character.
+            const std::string_view literal = n.literal();
+            if (literal.empty() || p >= line.size()) return std::nullopt;
+            const char16_t c = line[p];
+            if (c < 0x80 && c != static_cast<unsigned char>(literal.front()) &&
+                std::u16string_view(u"\\&\"'-.").find(c) == std::u16string_view::npos) {
+                return std::nullopt;
+            }
+            break;
+        }
+        case MarkdownKind::emphasis:
+        case MarkdownKind::strong:
+            if (!opens(u'*') && !opens(u'_')) return std::nullopt;
+            break;
+        case MarkdownKind::strikethrough:
+            if (!opens(u'~')) return std::nullopt;
+            break;
+        case MarkdownKind::inlineHTML:
+            if (!opens(u'<')) return std::nullopt;
+            break;
+        case MarkdownKind::code:
+            // The parser places a code span at its content, after the opening run.
+            if (!opens(u'`')) return std::nullopt;
+            while (opens(u'`')) ++p;
+            break;
+        default:
+            return std::nullopt;
+    }
+    // Everything before p on the line is ASCII, so units count bytes.
+    const int delta = at.column - 1 - static_cast<int>(p);
+    return LineFix{at.line, at.column - static_cast<int>(p - f), real, delta};
+}
+
+SourcePosition Walker::realPosition(SourcePosition position) const {
+    const auto after = std::upper_bound(
+        lineFixes_.begin(), lineFixes_.end(), std::pair(position.line, position.column),
+        [](const std::pair<int, int>& p, const LineFix& fix) {
+            return p < std::pair(fix.line, fix.from);
+        });
+    if (after == lineFixes_.begin()) return position;
+    const LineFix& fix = *(after - 1);
+    if (fix.line != position.line) {
+        return SourcePosition{position.line + fix.realLine - fix.line, position.column};
+    }
+    return SourcePosition{fix.realLine, std::max(position.column - fix.delta, 0)};
+}
+
+int Walker::deltaOf(int realLine) const {
+    const auto it = std::lower_bound(
+        lineFixes_.begin(), lineFixes_.end(), realLine,
+        [](const LineFix& fix, int line) { return fix.realLine < line; });
+    return it != lineFixes_.end() && it->realLine == realLine ? it->delta : 0;
 }
 
 std::optional<TextRange> Walker::inlineRange(MarkdownNode node) const {
     SourceRange source = node.sourceRange();
-    if (shift_ > 0) {
-        for (SourcePosition* p : {&source.start, &source.end}) {
-            if (p->line > shiftLine_) p->column = std::max(p->column - shift_, 0);
-        }
+    if (!lineFixes_.empty() && source.start.line >= 1 && source.end.line >= 1) {
+        source.start = realPosition(source.start);
+        source.end = realPosition(source.end);
     }
     return map_.range(source);
 }

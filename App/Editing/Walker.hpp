@@ -84,7 +84,8 @@ class Walker {
         int delta;
     };
     void measureLineShifts(MarkdownNode node);
-    std::optional<LineFix> lineFix(MarkdownNode node, int lag) const;
+    std::optional<LineFix> lineFix(MarkdownNode node, int lag, bool hardBreak) const;
+    std::optional<LineFix> fixAfterSpan(MarkdownNode node, int lag) const;
     SourcePosition realPosition(SourcePosition position) const;
     int deltaOf(int realLine) const;
     TextRange linkRange(MarkdownNode node, TextRange range) const;
@@ -115,6 +116,9 @@ class Walker {
     std::size_t spanLimit_;
     // The fixes of the later lines of the container being walked, in order.
     std::vector<LineFix> lineFixes_;
+    // The parser's first and last line of that container.
+    int firstLine_ = 0;
+    int lastLine_ = 0;
     struct Colors {
         Color fg, muted, rule, bar, codeBg, codeFg, accent, accentLine, math;
     } c_;

@@ -217,16 +217,25 @@ TextRange Walker::linkRange(MarkdownNode node, TextRange r) const {
 // first character after its blanks and ">"s, which tells the line's real number and shift.
 void Walker::measureLineShifts(MarkdownNode node) {
     lineFixes_.clear();
+    firstLine_ = node.sourceRange().start.line;
+    lastLine_ = node.sourceRange().end.line;
     int lag = 0;
     MarkdownNode n = node.firstChild();
     while (n) {
         const MarkdownKind kind = n.kind();
         if (kind == MarkdownKind::softBreak || kind == MarkdownKind::lineBreak) {
             if (const MarkdownNode next = n.next()) {
-                if (const std::optional<LineFix> fix = lineFix(next, lag)) {
+                if (const std::optional<LineFix> fix =
+                        lineFix(next, lag, kind == MarkdownKind::lineBreak)) {
                     lineFixes_.push_back(*fix);
                     lag = fix->realLine - fix->line;
                 }
+            }
+        } else if (kind == MarkdownKind::code || kind == MarkdownKind::inlineHTML) {
+            // A code span or raw HTML over more than one line begins its last line; the node
+            // after it starts where it really ends.
+            if (const std::optional<LineFix> fix = fixAfterSpan(n, lag)) {
+                lineFixes_.push_back(*fix);
             }
         }
         if (n.firstChild()) {
@@ -264,7 +273,8 @@ std::size_t utf8Length(std::u16string_view text) {
 // followed down through links and images to the first node whose own start the parser places
 // right, and the text must show that node's opening character where it is expected. `lag` is
 // how many lines the parser's line numbers run behind so far.
-std::optional<Walker::LineFix> Walker::lineFix(MarkdownNode node, int lag) const {
+std::optional<Walker::LineFix> Walker::lineFix(MarkdownNode node, int lag,
+                                               bool hardBreak) const {
     MarkdownNode n = node;
     while (n && (n.kind() == MarkdownKind::link || n.kind() == MarkdownKind::image)) {
         n = n.firstChild();
@@ -279,8 +289,17 @@ std::optional<Walker::LineFix> Walker::lineFix(MarkdownNode node, int lag) const
         return text.substr(start, end - start);
     };
     int real = at.line + lag;
-    // A column past the end of its line is the line after a backslash break.
-    if (static_cast<std::size_t>(std::max(at.column - 1, 0)) > utf8Length(lineOf(real))) ++real;
+    // After a hard break, a column past the end of a line that ends in a backslash is the
+    // line after it.
+    if (hardBreak) {
+        const std::u16string_view before = lineOf(real);
+        if (!before.empty() && before.back() == u'\\' &&
+            static_cast<std::size_t>(std::max(at.column - 1 - deltaOf(real), 0)) >
+                utf8Length(before)) {
+            ++real;
+        }
+    }
+    if (real < firstLine_ || real > lastLine_) return std::nullopt;
     const std::u16string_view line = lineOf(real);
     std::size_t f = 0;
     while (f < line.size() && (line[f] == u' ' || line[f] == u'\t' || line[f] == u'>')) ++f;
@@ -331,6 +350,24 @@ std::optional<Walker::LineFix> Walker::lineFix(MarkdownNode node, int lag) const
     return LineFix{at.line, at.column - static_cast<int>(p - f), real, delta};
 }
 
+std::optional<Walker::LineFix> Walker::fixAfterSpan(MarkdownNode node, int lag) const {
+    const SourceRange source = node.sourceRange();
+    const MarkdownNode next = node.next();
+    if (source.start.line == source.end.line || !next) return std::nullopt;
+    const SourcePosition at = next.sourceRange().start;
+    const int real = source.end.line + lag;
+    const std::optional<TextRange> span = spanRange(node);
+    if (at.line != source.end.line || !span || real < firstLine_ || real > lastLine_) {
+        return std::nullopt;
+    }
+    const std::size_t lineStart = map_.offset(SourcePosition{real, 1});
+    const std::size_t lineEnd = map_.offset(SourcePosition{real, 1 << 30});
+    if (span->end() < lineStart || span->end() > lineEnd) return std::nullopt;
+    const int bytes = static_cast<int>(
+        utf8Length(std::u16string_view(text_).substr(lineStart, span->end() - lineStart)));
+    return LineFix{at.line, at.column, real, at.column - 1 - bytes};
+}
+
 SourcePosition Walker::realPosition(SourcePosition position) const {
     const auto after = std::upper_bound(
         lineFixes_.begin(), lineFixes_.end(), std::pair(position.line, position.column),
@@ -340,7 +377,9 @@ SourcePosition Walker::realPosition(SourcePosition position) const {
     if (after == lineFixes_.begin()) return position;
     const LineFix& fix = *(after - 1);
     if (fix.line != position.line) {
-        return SourcePosition{position.line + fix.realLine - fix.line, position.column};
+        // A later line without a fix of its own keeps the lag of the lines before it.
+        const int line = position.line + fix.realLine - fix.line;
+        return line <= lastLine_ ? SourcePosition{line, position.column} : position;
     }
     return SourcePosition{fix.realLine, std::max(position.column - fix.delta, 0)};
 }

@@ -7,9 +7,22 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace tolva::unicode {
+
+namespace {
+
+// Whether the four units from `units` on are all ASCII, tested as one 64-bit word.
+bool fourASCII(const char16_t* units) {
+    std::uint64_t quad = 0;
+    std::memcpy(&quad, units, sizeof quad);
+    return (quad & 0xFF80FF80FF80FF80u) == 0;
+}
+
+}  // namespace
 
 std::u16string fromUTF8(std::string_view utf8) {
     std::u16string out;
@@ -35,26 +48,40 @@ std::u16string fromUTF8(std::string_view utf8) {
 }
 
 std::string toUTF8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
+    // The output is sized once, exactly; runs of ASCII are copied four units at a time.
     const std::size_t length = utf16.size();
+    const char16_t* const units = utf16.data();
+    std::string out(utf8Length(utf16), '\0');
+    char* const bytes = out.data();
+    std::size_t w = 0;
+    auto put = [&](char32_t byte) { bytes[w++] = static_cast<char>(byte); };
     std::size_t i = 0;
     while (i < length) {
-        char32_t c = utf16[i++];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+        if (i + 4 <= length && fourASCII(units + i)) {
+            for (std::size_t k = 0; k < 4; ++k) bytes[w + k] = static_cast<char>(units[i + k]);
+            w += 4;
+            i += 4;
             continue;
         }
-        if (U16_IS_LEAD(c) && i < length && U16_IS_TRAIL(utf16[i])) {
-            c = U16_GET_SUPPLEMENTARY(c, utf16[i]);
+        char32_t c = units[i++];
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (U16_IS_LEAD(c) && i < length && U16_IS_TRAIL(units[i])) {
+            c = U16_GET_SUPPLEMENTARY(c, units[i]);
             ++i;
-        } else if (U16_IS_SURROGATE(c)) {
-            c = 0xFFFD;
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else {
+            if (U16_IS_SURROGATE(c)) c = 0xFFFD;
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
         }
-        char buffer[4];
-        int32_t written = 0;
-        U8_APPEND_UNSAFE(buffer, written, c);
-        out.append(buffer, static_cast<std::size_t>(written));
     }
     return out;
 }
@@ -76,14 +103,21 @@ bool isValidUTF8(std::string_view bytes) {
 }
 
 std::size_t utf8Length(std::u16string_view text) {
+    const std::size_t length = text.size();
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
+    std::size_t i = 0;
+    while (i < length) {
+        if (i + 4 <= length && fourASCII(text.data() + i)) {
+            bytes += 4;
+            i += 4;
+            continue;
+        }
+        const char16_t c = text[i++];
         if (c < 0x80) {
             bytes += 1;
         } else if (c < 0x800) {
             bytes += 2;
-        } else if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+        } else if (U16_IS_LEAD(c) && i < length && U16_IS_TRAIL(text[i])) {
             bytes += 4;
             ++i;
         } else {

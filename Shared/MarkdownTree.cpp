@@ -3,6 +3,8 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -23,6 +25,61 @@ constexpr int tableSpanOption = 1 << 20;
 bool typeIs(cmark_node* node, const char* name) {
     const char* type = cmark_node_get_type_string(node);
     return type && std::strcmp(type, name) == 0;
+}
+
+// The kind of an extension's node, told by its type's name.
+MarkdownKind kindByName(cmark_node* node) {
+    if (typeIs(node, "table")) return MarkdownKind::table;
+    if (typeIs(node, "table_row") || typeIs(node, "table_header")) return MarkdownKind::tableRow;
+    if (typeIs(node, "table_cell")) return MarkdownKind::tableCell;
+    if (typeIs(node, "strikethrough")) return MarkdownKind::strikethrough;
+    return MarkdownKind::other;
+}
+
+struct ExtensionKind {
+    cmark_node_type type = CMARK_NODE_NONE;
+    MarkdownKind kind = MarkdownKind::other;
+};
+
+struct ExtensionKinds {
+    std::array<ExtensionKind, 4> types;
+};
+
+// Extension node types are assigned when the extensions register, once per process, so they
+// are learnt once from a small parsed sample with every extension kind, and a node's kind is
+// then told by its type alone instead of by comparing type names on every call.
+const ExtensionKinds& extensionKinds() {
+    static const ExtensionKinds kinds = [] {
+        ExtensionKinds out;
+        std::size_t count = 0;
+        const MarkdownTree sample = MarkdownTree::parse("| a |\n| - |\n| b |\n\n~~s~~\n");
+        cmark_iter* iter = cmark_iter_new(sample.document().raw());
+        for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE;
+             event = cmark_iter_next(iter)) {
+            if (event != CMARK_EVENT_ENTER) continue;
+            cmark_node* node = cmark_iter_get_node(iter);
+            const MarkdownKind kind = kindByName(node);
+            if (kind == MarkdownKind::other) continue;
+            const cmark_node_type type = cmark_node_get_type(node);
+            const auto known = std::find_if(out.types.begin(), out.types.begin() + count,
+                                            [&](const ExtensionKind& k) { return k.type == type; });
+            if (known == out.types.begin() + count && count < out.types.size()) {
+                out.types[count++] = ExtensionKind{type, kind};
+            }
+        }
+        cmark_iter_free(iter);
+        return out;
+    }();
+    return kinds;
+}
+
+// The kind of a node whose type is none of the core ones.
+MarkdownKind extensionKind(cmark_node* node) {
+    const cmark_node_type type = cmark_node_get_type(node);
+    for (const ExtensionKind& known : extensionKinds().types) {
+        if (known.kind != MarkdownKind::other && known.type == type) return known.kind;
+    }
+    return kindByName(node);
 }
 
 }  // namespace
@@ -65,14 +122,8 @@ MarkdownKind MarkdownNode::kind() const {
         case CMARK_NODE_STRONG: return MarkdownKind::strong;
         case CMARK_NODE_LINK: return MarkdownKind::link;
         case CMARK_NODE_IMAGE: return MarkdownKind::image;
-        default: break;
+        default: return extensionKind(node_);
     }
-    // Extension node types are assigned when the extensions register; tell them by name.
-    if (typeIs(node_, "table")) return MarkdownKind::table;
-    if (typeIs(node_, "table_row") || typeIs(node_, "table_header")) return MarkdownKind::tableRow;
-    if (typeIs(node_, "table_cell")) return MarkdownKind::tableCell;
-    if (typeIs(node_, "strikethrough")) return MarkdownKind::strikethrough;
-    return MarkdownKind::other;
 }
 
 MarkdownNode MarkdownNode::parent() const { return MarkdownNode(cmark_node_parent(node_)); }

@@ -11,11 +11,11 @@ namespace {
 
 using Block = LiveStyler::Block;
 
-// A node's signature kind: its kind name, with a detail for the kinds whose change would
-// otherwise go unseen where no range moves.
-std::string nodeKind(MarkdownNode node) {
+// Writes a node's signature kind into `out`: its kind name, with a detail for the kinds whose
+// change would otherwise go unseen where no range moves.
+void writeKind(MarkdownNode node, std::string& out) {
     const MarkdownKind kind = node.kind();
-    std::string out(LiveStyler::kindName(kind));
+    out.assign(LiveStyler::kindName(kind));
     switch (kind) {
         case MarkdownKind::link:
             out += '|';
@@ -36,34 +36,52 @@ std::string nodeKind(MarkdownNode node) {
             break;
         default: break;
     }
-    return out;
+}
+
+// Asks for a node's memory ahead of its visit (its first two cache lines; a prefetch never
+// faults, whatever the node's size).
+void prefetch(MarkdownNode node) {
+    if (!node) return;
+    const char* const at = reinterpret_cast<const char*>(node.raw());
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
 }
 
 // Appends the entries of a top-level block's subtree to `nodes`, in pre-order, and gives the
 // range that covers every range in it. The walk follows the tree's links instead of
-// recursing, so inline nesting of any depth takes no stack.
+// recursing, so inline nesting of any depth takes no stack. A node's first child and next
+// sibling are fetched into the cache while the node itself is read, so the walk does not
+// wait for memory at every node.
 std::optional<TextRange> collect(MarkdownNode top, const SourceMap& map, std::vector<Block>& nodes) {
-    std::optional<TextRange> cover;
+    bool covered = false;
+    std::size_t lo = 0;
+    std::size_t hi = 0;
     MarkdownNode node = top;
     while (node) {
+        const MarkdownNode child = node.firstChild();
+        const MarkdownNode next = node != top ? node.next() : MarkdownNode();
+        prefetch(child);
+        prefetch(next);
         if (const std::optional<TextRange> own = map.range(node.sourceRange())) {
-            nodes.push_back(Block{nodeKind(node), *own});
-            if (!cover) {
-                cover = own;
-            } else {
-                const std::size_t lo = std::min(cover->location, own->location);
-                const std::size_t hi = std::max(cover->end(), own->end());
-                cover = TextRange{lo, hi - lo};
-            }
+            // Built in place: the kind text is written once, never moved.
+            Block& entry = nodes.emplace_back();
+            writeKind(node, entry.kind);
+            entry.range = *own;
+            lo = covered ? std::min(lo, own->location) : own->location;
+            hi = covered ? std::max(hi, own->end()) : own->end();
+            covered = true;
         }
-        if (MarkdownNode child = node.firstChild()) {
+        if (child) {
             node = child;
-            continue;
+        } else if (next) {
+            node = next;
+        } else {
+            while (node && node != top && !node.next()) node = node.parent();
+            node = node && node != top ? node.next() : MarkdownNode();
         }
-        while (node && node != top && !node.next()) node = node.parent();
-        node = node && node != top ? node.next() : MarkdownNode();
     }
-    return cover;
+    if (!covered) return std::nullopt;
+    return TextRange{lo, hi - lo};
 }
 
 // The number of line ends the parser sees in a text: LF, lone CR, and CR LF once.
@@ -77,6 +95,36 @@ std::size_t lineEnds(std::u16string_view text) {
         }
     }
     return count;
+}
+
+// The plain result: an empty document and signature, the map of the empty text.
+LiveStyler::Parsed plainResult() {
+    return LiveStyler::Parsed{MarkdownTree::parse(""), SourceMap(), {}, std::nullopt, {}, true};
+}
+
+// Whether the nesting guard could find a line nested deeper than `limit`. The guard counts at
+// most two levels for each leading unit of a line that can belong to a container marker
+// (blanks, ">", bullets, digits, "." and ")"), and the map's lines end wherever the guard's
+// do (a carriage return before a line feed only ends the guard's leading run as well), so a
+// text whose lines all lead with at most limit / 2 such units needs no scan. A line that the
+// map ends without a terminator runs on in the guard's view and is left to the scan.
+bool mayExceedNesting(const SourceMap& map, std::u16string_view text, int limit) {
+    const std::size_t most = static_cast<std::size_t>(limit / 2);
+    for (std::size_t i = 0; i < map.starts.size(); ++i) {
+        const std::size_t start = map.starts[i];
+        const std::size_t end = start + map.lengths[i];
+        std::size_t p = start;
+        while (p < end) {
+            const char16_t c = text[p];
+            const bool marker = c == u' ' || c == u'\t' || c == u'>' || c == u'-' || c == u'*' ||
+                                c == u'+' || c == u'.' || c == u')' || (c >= u'0' && c <= u'9');
+            if (!marker) break;
+            ++p;
+        }
+        if (p - start > most) return true;
+        if (p == end && i + 1 < map.starts.size() && map.starts[i + 1] == end) return true;
+    }
+    return false;
 }
 
 using Index = long long;
@@ -95,8 +143,8 @@ bool sameEntries(const std::vector<Block>& a, KeepA keepA, Index shiftA,
         while (i < a.size() && !keepA(a[i])) ++i;
         while (j < b.size() && !keepB(b[j])) ++j;
         if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
-        if (a[i].kind != b[j].kind || startOf(a[i]) + shiftA != startOf(b[j]) ||
-            a[i].range.length != b[j].range.length) {
+        if (startOf(a[i]) + shiftA != startOf(b[j]) || a[i].range.length != b[j].range.length ||
+            a[i].kind != b[j].kind) {
             return false;
         }
         ++i;
@@ -136,28 +184,39 @@ std::string_view LiveStyler::kindName(MarkdownKind kind) {
 }
 
 LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
-    if (text.size() > plainLimit || MarkdownLimits::exceedsNesting(text, nestingLimit)) {
-        return Parsed{MarkdownTree::parse(""), SourceMap(), {}, std::nullopt, {}, true};
-    }
+    if (text.size() > plainLimit) return plainResult();
     const std::optional<TextRange> frontMatter = frontMatterRange(text);
 
     // With front matter the parser sees blank lines in its place, so every later line keeps
     // its number. Its closing line may end at a separator that only the platform takes as a
     // line end (NEL, U+2028, U+2029); the parser is then given one more line end there, and
     // the map ends a line there too, so what follows still starts a line of its own.
-    std::string input;
     std::size_t breakAt = 0;
+    bool separatorEnd = false;
     if (frontMatter) {
         const char16_t last = text[frontMatter->end() - 1];
-        const bool separatorEnd = last == 0x0085 || last == 0x2028 || last == 0x2029;
+        separatorEnd = last == 0x0085 || last == 0x2028 || last == 0x2029;
         if (separatorEnd) breakAt = frontMatter->end();
+    }
+    SourceMap map(text, breakAt);
+    if (mayExceedNesting(map, text, nestingLimit) &&
+        MarkdownLimits::exceedsNesting(text, nestingLimit)) {
+        return plainResult();
+    }
+
+    std::string input;
+    if (frontMatter) {
         input.assign(lineEnds(text.substr(0, frontMatter->end())) + (separatorEnd ? 1 : 0), '\n');
         input += unicode::toUTF8(text.substr(frontMatter->end()));
     } else {
         input = unicode::toUTF8(text);
     }
 
-    Parsed parsed{MarkdownTree::parse(input), SourceMap(text, breakAt), {}, frontMatter, {}, false};
+    Parsed parsed{MarkdownTree::parse(input), std::move(map), {}, frontMatter, {}, false};
+    input = std::string();
+    // A guess at the number of nodes that spares most of the array's growth: text dense with
+    // markup has about one node per five units.
+    parsed.signature.nodes.reserve(text.size() / 5 + 16);
     if (frontMatter) {
         parsed.signature.blocks.push_back(Block{"FrontMatter", *frontMatter});
         parsed.signature.nodes.push_back(Block{"FrontMatter", *frontMatter});

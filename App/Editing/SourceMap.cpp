@@ -1,6 +1,7 @@
 #include "App/Editing/SourceMap.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tolva {
 
@@ -26,86 +27,89 @@ Step stepAt(std::u16string_view text, std::size_t i) {
     return {3, 1};
 }
 
+// Whether the four units from `units` on are all ASCII, none of them a NUL, a line feed or a
+// carriage return: tested as one 64-bit word, no unit at 0x80 or above and none below 0x0E.
+bool fourOrdinary(const char16_t* units) {
+    std::uint64_t quad = 0;
+    std::memcpy(&quad, units, sizeof quad);
+    if ((quad & 0xFF80FF80FF80FF80u) != 0) return false;
+    // With every unit below 0x80, a unit below 0x0E is the only way to borrow into its top bit.
+    return ((quad - 0x000E000E000E000Eu) & ~quad & 0x8000800080008000u) == 0;
+}
+
 }  // namespace
 
 SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
     : length(source.size()), text(std::make_shared<const std::u16string>(source)) {
     const std::u16string_view all(*text);
-    std::size_t start = 0;
-    bool lineIsASCII = true;
-    auto endLine = [&](std::size_t end) {
-        starts.push_back(start);
-        lengths.push_back(end - start);
-        lines.push_back(all.substr(start, end - start));
-        ascii.push_back(lineIsASCII);
-        lineIsASCII = true;
-    };
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i == breakAt && i > start) {
-            endLine(i);
-            start = i;
-        }
-        const char16_t c = all[i];
-        if (c == u'\n' || c == u'\r') {
-            endLine(i);
-            if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n') ++i;
-            start = i + 1;
-        } else if (c >= 0x80 || c == 0) {
-            lineIsASCII = false;
-        }
-    }
-    if (breakAt == all.size() && breakAt > start) {
-        endLine(breakAt);
-        start = breakAt;
-    }
-    endLine(all.size());
-
+    const char16_t* const units = all.data();
+    const std::size_t size = all.size();
     auto table = std::make_shared<std::vector<std::uint32_t>>();
-    byteStarts.assign(starts.size(), 0);
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        if (ascii[i]) continue;
-        byteStarts[i] = table->size();
-        const std::u16string_view line = lines[i];
-        std::size_t bytes = 0;
-        for (std::size_t u = 0; u < line.size();) {
-            const Step step = stepAt(line, u);
-            table->push_back(static_cast<std::uint32_t>(bytes));
-            bytes += step.bytes;
-            if (step.units == 2) table->push_back(static_cast<std::uint32_t>(bytes));
-            u += step.units;
+
+    // One pass over the text finds each line's end and whether it is all ASCII; a line with
+    // other characters gets its byte table right away.
+    std::size_t start = 0;
+    while (true) {
+        // A line given one more line end at `breakAt` stops there without a terminator.
+        const bool addedEnd = breakAt > start && breakAt <= size;
+        const std::size_t limit = addedEnd ? breakAt : size;
+        std::size_t end = start;
+        bool lineIsASCII = true;
+        while (end < limit) {
+            if (end + 4 <= limit && fourOrdinary(units + end)) {
+                end += 4;
+                continue;
+            }
+            const char16_t c = units[end];
+            if (c > u'\r' && c < 0x80) {
+                ++end;
+            } else if (c == u'\n' || c == u'\r') {
+                break;
+            } else {
+                if (c >= 0x80 || c == 0) lineIsASCII = false;
+                ++end;
+            }
         }
-        table->push_back(static_cast<std::uint32_t>(bytes));
+
+        const std::u16string_view line = all.substr(start, end - start);
+        starts.push_back(start);
+        lengths.push_back(line.size());
+        lines.push_back(line);
+        ascii.push_back(lineIsASCII);
+        byteStarts.push_back(lineIsASCII ? asciiLine : table->size());
+        if (!lineIsASCII) {
+            std::size_t bytes = 0;
+            for (std::size_t u = 0; u < line.size();) {
+                const Step step = stepAt(line, u);
+                table->push_back(static_cast<std::uint32_t>(bytes));
+                bytes += step.bytes;
+                if (step.units == 2) table->push_back(static_cast<std::uint32_t>(bytes));
+                u += step.units;
+            }
+            table->push_back(static_cast<std::uint32_t>(bytes));
+        }
+
+        if (end < limit) {
+            // A line feed, a carriage return, or both as one terminator.
+            start = end + (units[end] == u'\r' && end + 1 < size && units[end + 1] == u'\n' ? 2 : 1);
+        } else if (addedEnd) {
+            start = end;
+        } else {
+            break;
+        }
     }
     bytesBefore = std::move(table);
 }
 
-std::size_t SourceMap::offset(SourcePosition position) const {
-    if (position.line < 1) return 0;
-    const std::size_t i = static_cast<std::size_t>(position.line) - 1;
-    if (i >= starts.size()) return length;
-    const std::size_t column = position.column > 1 ? static_cast<std::size_t>(position.column) - 1 : 0;
-    std::size_t within = 0;
-    if (ascii[i]) {
-        within = std::min(column, lengths[i]);
-    } else {
-        // The last character boundary whose bytes before it fit in `column`; a column inside a
-        // character's bytes stops before that character. The unit after a high surrogate
-        // shares the next boundary's count, so the search never lands between the pair.
-        const auto first = bytesBefore->begin() + static_cast<std::ptrdiff_t>(byteStarts[i]);
-        const auto last = first + static_cast<std::ptrdiff_t>(lengths[i] + 1);
-        const auto fits = std::upper_bound(first, last, column,
-                                           [](std::size_t c, std::uint32_t b) { return c < b; });
-        within = std::min(static_cast<std::size_t>(fits - first) - 1, lengths[i]);
-    }
-    return std::min(starts[i] + within, length);
-}
-
-std::optional<TextRange> SourceMap::range(const SourceRange& source) const {
-    if (source.start.line < 1 || source.end.line < 1) return std::nullopt;
-    const std::size_t s = offset(source.start);
-    const std::size_t e = offset(SourcePosition{source.end.line, source.end.column + 1});
-    if (e < s) return std::nullopt;
-    return TextRange{s, e - s};
+std::size_t SourceMap::unitsWithin(std::size_t i, std::size_t column) const {
+    // The last character boundary whose bytes before it fit in `column`; a column inside a
+    // character's bytes stops before that character. The unit after a high surrogate shares
+    // the next boundary's count, so the search never lands between the pair.
+    const auto first = bytesBefore->begin() + static_cast<std::ptrdiff_t>(byteStarts[i]);
+    const auto last = first + static_cast<std::ptrdiff_t>(lengths[i] + 1);
+    const auto fits = std::upper_bound(first, last, column,
+                                       [](std::size_t c, std::uint32_t b) { return c < b; });
+    return std::min(static_cast<std::size_t>(fits - first) - 1, lengths[i]);
 }
 
 }  // namespace tolva

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace tolva::unicode;
@@ -26,6 +27,42 @@ TEST(Unicode, UTF8RoundTripAndReplacement) {
     EXPECT_FALSE(isValidUTF8("\xC0\xAF"));
     EXPECT_FALSE(isValidUTF8("\xED\xA0\x80"));
     EXPECT_EQ(utf8Length(u"a\u00E9\u20AC\U0001F600"), 1u + 2u + 3u + 4u);
+}
+
+// ASCII is converted four units at a time: every kind of unit, at every place around that
+// step, converts as it does alone.
+TEST(Unicode, UTF8ConversionAtEveryPlaceInARun) {
+    struct Case {
+        const char* name;
+        std::u16string unit;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"ASCII", u"z", "z"},
+        {"NUL", std::u16string(1, u'\0'), std::string(1, '\0')},
+        {"DEL, the last ASCII unit", u"\u007F", "\x7F"},
+        {"first two-byte unit", u"\u0080", "\xC2\x80"},
+        {"last two-byte unit", u"\u07FF", "\xDF\xBF"},
+        {"three-byte unit", u"\u20AC", "\xE2\x82\xAC"},
+        {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {"unpaired high surrogate", std::u16string(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},
+        {"unpaired low surrogate", std::u16string(1, char16_t(0xDE00)), "\xEF\xBF\xBD"},
+        {"low before high is two replacements", std::u16string{char16_t(0xDE00), char16_t(0xD83D)},
+         "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t before = 0; before <= 9; ++before) {
+            for (std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+                const std::u16string text = std::u16string(before, u'a') + c.unit + std::u16string(after, u'b');
+                const std::string expected = std::string(before, 'a') + c.bytes + std::string(after, 'b');
+                EXPECT_EQ(toUTF8(text), expected) << c.name << " after " << before;
+                EXPECT_EQ(utf8Length(text), expected.size()) << c.name << " after " << before;
+            }
+        }
+    }
+    // A high surrogate at the end of the text, right after a full step of ASCII.
+    EXPECT_EQ(toUTF8(u"abcd" + std::u16string(1, char16_t(0xD800))), "abcd\xEF\xBF\xBD");
+    EXPECT_EQ(toUTF8(u""), "");
 }
 
 TEST(Unicode, CharactersJoinCRLFCombiningMarksAndEmoji) {

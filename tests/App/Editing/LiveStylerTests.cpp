@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Shared/MarkdownLimits.hpp"
+
 namespace tolva {
 namespace {
 
@@ -74,6 +76,43 @@ TEST(LiveStylerParse, TheNestingLimit) {
         {"deep quotes after CR LF", u"x\r\n" + std::u16string(40, u'>') + u" y", true},
     };
     for (const Case& c : cases) EXPECT_EQ(LiveStyler::parse(c.text).plain, c.plain) << c.name;
+}
+
+// The parse skips the nesting scan when no line leads with enough marker characters to go
+// past the limit; at the limit's edge its answer must stay the scan's.
+TEST(LiveStylerParse, TheNestingLimitAtItsEdge) {
+    auto repeat = [](std::u16string_view piece, int times) {
+        std::u16string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"32 quote markers", repeat(u">", 32) + u" x", false},
+        {"33 quote markers", repeat(u">", 33) + u" x", true},
+        {"16 tabs", repeat(u"\t", 16) + u"x", false},
+        {"17 tabs", repeat(u"\t", 17) + u"x", true},
+        {"64 spaces", repeat(u" ", 64) + u"x", false},
+        {"66 spaces", repeat(u" ", 66) + u"x", true},
+        {"21 quotes with spaces", repeat(u"> ", 21) + u"x", false},
+        {"22 quotes with spaces", repeat(u"> ", 22) + u"x", true},
+        {"33 bullets", repeat(u"- ", 33) + u"x", true},
+        {"33 ordered markers", repeat(u"1. ", 33) + u"x", true},
+        {"deep on a later line", u"a\n\nb\n" + repeat(u">", 33), true},
+        {"markers that are not a marker run", repeat(u"-", 40) + u" x", false},
+        {"deep after front matter", u"---\nx\n---\n" + repeat(u">", 40) + u" y", true},
+        // The separator is no line end for the scan, so the markers do not lead a line there.
+        {"markers after front matter closed by U+2028", u"---\nx\n---\u2028" + repeat(u">", 40) + u" y",
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LiveStyler::parse(c.text).plain, c.plain) << c.name;
+        EXPECT_EQ(MarkdownLimits::exceedsNesting(c.text, LiveStyler::nestingLimit), c.plain) << c.name;
+    }
 }
 
 TEST(LiveStylerParse, DeepInlineNestingIsCollectedWithoutRecursion) {

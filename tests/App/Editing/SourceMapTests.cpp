@@ -57,6 +57,57 @@ TEST(SourceMap, OneMoreLineEndWhereTheParserIsGivenOne) {
     EXPECT_EQ(SourceMap(u"x\u2028\u00e9z", 2).offset({2, 3}), 3u);
 }
 
+// Ordinary units are skipped four at a time: a line end, or a unit that is not plain ASCII, at
+// any place around that step is still seen.
+TEST(SourceMap, EveryUnitIsSeenWhereverItFalls) {
+    struct Case {
+        const char* name;
+        std::u16string unit;
+        std::size_t lines;  // 2 when the unit ends a line
+        bool ascii;         // whether the first line stays plain ASCII
+        int bytes;          // the UTF-8 bytes the parser counts for the unit
+    };
+    const Case cases[] = {
+        {"LF", u"\n", 2, true, 1},
+        {"CR", u"\r", 2, true, 1},
+        {"CR LF", u"\r\n", 2, true, 2},
+        {"NUL", std::u16string(1, u'\0'), 1, false, 3},
+        {"tab", u"\t", 1, true, 1},
+        {"form feed", u"\f", 1, true, 1},
+        {"the unit after CR", u"\u000E", 1, true, 1},
+        {"DEL", u"\u007F", 1, true, 1},
+        {"first non-ASCII unit", u"\u0080", 1, false, 2},
+        {"e acute", u"\u00E9", 1, false, 2},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t before = 0; before <= 9; ++before) {
+            const std::u16string text = std::u16string(before, u'a') + c.unit + u"bcdefgh";
+            const SourceMap map(text);
+            ASSERT_EQ(map.starts.size(), c.lines) << c.name << " after " << before;
+            EXPECT_EQ(map.ascii[0], c.ascii) << c.name << " after " << before;
+            if (c.lines == 2) {
+                EXPECT_EQ(map.lengths[0], before) << c.name << " after " << before;
+                EXPECT_EQ(map.starts[1], before + c.unit.size()) << c.name << " after " << before;
+                EXPECT_EQ(map.lengths[1], 7u) << c.name << " after " << before;
+            } else {
+                EXPECT_EQ(map.lengths[0], text.size()) << c.name << " after " << before;
+                // "b" follows the unit: on a non-ASCII line it is found through the byte table.
+                const int column = static_cast<int>(before) + c.bytes + 1;
+                EXPECT_EQ(map.offset({1, column}), before + 1) << c.name << " after " << before;
+            }
+        }
+    }
+}
+
+TEST(SourceMap, AnAddedLineEndInsideARunOfOrdinaryUnits) {
+    const std::u16string text = u"abcdefghijklmnop";
+    for (std::size_t breakAt = 1; breakAt < text.size(); ++breakAt) {
+        const SourceMap map(text, breakAt);
+        EXPECT_EQ(map.starts, (std::vector<std::size_t>{0, breakAt})) << breakAt;
+        EXPECT_EQ(map.lengths, (std::vector<std::size_t>{breakAt, text.size() - breakAt})) << breakAt;
+    }
+}
+
 TEST(SourceMap, LineTextsAndASCII) {
     const SourceMap map(u"ab\r\n\u00e9x\rz\0y"s);
     ASSERT_EQ(map.lines.size(), 3u);

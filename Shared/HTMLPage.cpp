@@ -1,6 +1,7 @@
 #include "Shared/HTMLPage.hpp"
 
 #include <array>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,6 +71,60 @@ class ImageCollector {
         return {};
     }
 };
+
+// An image source as the document wrote it. The math extraction runs before parsing, so a
+// dollar-sign formula inside a source reaches the tree as its placeholder; each placeholder of
+// a known formula is put back as the formula's source between its dollar signs.
+std::string writtenSource(std::string_view source,
+                          const std::vector<MathExtractor::Formula>& formulas) {
+    static constexpr std::string_view open = "\xEE\x80\x80";   // U+E000
+    static constexpr std::string_view close = "\xEE\x80\x81";  // U+E001
+    std::string written;
+    std::size_t copied = 0;
+    for (std::size_t at = source.find(open); at != std::string_view::npos;
+         at = source.find(open, at + 1)) {
+        // U+E000, "B" or "I", the index in decimal, U+E001: the close is looked for only
+        // within the longest placeholder, so that no text makes this scan quadratic.
+        const std::size_t digits = at + open.size() + 1;
+        const std::size_t end = source.substr(0, digits + 20 + close.size()).find(close, digits);
+        if (end == std::string_view::npos) continue;
+        std::size_t index = formulas.size();
+        std::from_chars(source.data() + digits, source.data() + end, index);
+        if (index >= formulas.size()) continue;
+        const MathExtractor::Formula& formula = formulas[index];
+        const std::size_t length = end + close.size() - at;
+        if (source.substr(at, length) != MathExtractor::placeholder(formula.display, index)) {
+            continue;
+        }
+        const std::string_view dollars = formula.display ? "$$" : "$";
+        written.append(source, copied, at - copied);
+        written.append(dollars).append(formula.src).append(dollars);
+        copied = at + length;
+        at = copied - 1;
+    }
+    if (copied == 0) return std::string(source);
+    written.append(source, copied);
+    return written;
+}
+
+// The images of the collected sources. Each source is loaded as the document wrote it and
+// entered in the map under the text that the renderer and the sanitizer look up.
+ImageMap loadImages(const std::vector<std::string>& sources,
+                    const std::vector<MathExtractor::Formula>& formulas,
+                    const std::filesystem::path& baseDir, std::stop_token stop) {
+    if (formulas.empty()) return ImageLoader::load(sources, baseDir, std::move(stop));
+    std::vector<std::string> written;
+    written.reserve(sources.size());
+    for (const std::string& source : sources) written.push_back(writtenSource(source, formulas));
+    ImageMap images = ImageLoader::load(written, baseDir, std::move(stop));
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (written[i] == sources[i]) continue;
+        if (const auto found = images.find(written[i]); found != images.end()) {
+            images.try_emplace(sources[i], found->second);
+        }
+    }
+    return images;
+}
 
 // Whether a line closes the front matter: "---" once blanks are trimmed from both ends.
 bool isClosingLine(std::string_view line) {
@@ -182,7 +237,8 @@ std::string HTMLPage::render(std::string_view markdown, const std::filesystem::p
     const MarkdownTree tree = MarkdownTree::parse(math.text);
     ImageCollector collector;
     collector.collect(tree.document());
-    const ImageMap images = ImageLoader::load(collector.sources, baseDir, std::move(stop));
+    const ImageMap images =
+        loadImages(collector.sources, math.formulas, baseDir, std::move(stop));
     const std::string body =
         MathExtractor::restore(HTMLRenderer::render(tree.document(), images), math.formulas);
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
 #include <vector>
 
 #include "Platform/Unicode.hpp"
 #include "Shared/Highlighter.hpp"
+#include "Shared/ImageLoader.hpp"
 #include "Shared/RawHTML.hpp"
 
 namespace tolva {
@@ -349,7 +351,45 @@ class BodyWriter {
         out_ += Highlighter::html(unicode::fromUTF8(code), unicode::fromUTF8(language));
     }
 
-    void writeRawHTML(std::string_view raw) { out_ += RawHTML::sanitize(raw, images_); }
+    void writeRawHTML(std::string_view raw) {
+        if (images_.empty()) {
+            out_ += RawHTML::sanitize(raw, images_);
+            return;
+        }
+        // Every use of a loaded image in this HTML is charged to the page's budget; an image
+        // whose uses no longer fit is left out of the map the sanitizer sees, so it shows as a
+        // placeholder.
+        std::map<std::string, std::size_t, std::less<>> uses;
+        for (std::string& source : RawHTML::imageSources(raw)) {
+            if (images_.count(source)) ++uses[std::move(source)];
+        }
+        std::vector<ImageMap::const_iterator> fitting;
+        bool allFit = true;
+        for (const auto& [source, count] : uses) {
+            const auto entry = images_.find(source);
+            if (charge(entry->second.size() * count)) {
+                fitting.push_back(entry);
+            } else {
+                allFit = false;
+            }
+        }
+        if (allFit) {
+            out_ += RawHTML::sanitize(raw, images_);
+            return;
+        }
+        ImageMap kept;
+        for (const auto& entry : fitting) kept.insert(*entry);
+        out_ += RawHTML::sanitize(raw, kept);
+    }
+
+    // Each use of an image embeds its data again. The loader bounds the distinct images of a
+    // page; this bounds their uses, so that a short text repeating one large image cannot make
+    // a page of many gigabytes. Returns whether `bytes` more still fit the page's total.
+    bool charge(std::size_t bytes) {
+        if (bytes > imageBudget_) return false;
+        imageBudget_ -= bytes;
+        return true;
+    }
 
     void openRow(MarkdownNode node) {
         if (node.isHeaderRow()) {
@@ -408,7 +448,8 @@ class BodyWriter {
         const std::string alt = plainText(node);
         const std::string_view source = node.destination();
         if (!source.empty()) {
-            if (const auto found = images_.find(source); found != images_.end()) {
+            if (const auto found = images_.find(source);
+                found != images_.end() && charge(found->second.size())) {
                 out_ += "<img src=\"";
                 out_ += found->second;
                 out_ += "\" alt=\"";
@@ -428,6 +469,7 @@ class BodyWriter {
     }
 
     const ImageMap& images_;
+    std::size_t imageBudget_ = ImageLoader::maxPageBytes;
     std::string& out_;
     std::vector<Frame> stack_;
     std::vector<TableAlignment> alignments_;

@@ -2,6 +2,8 @@
 
 #include <unicode/utf8.h>
 
+#include <utility>
+
 #include "Platform/Unicode.hpp"
 #include "Shared/HTMLRenderer.hpp"
 
@@ -197,13 +199,22 @@ std::string LaTeX::Parser::scripted() {
     return out;
 }
 
+bool LaTeX::Parser::continuesNumber(std::size_t at) const {
+    if (at >= tokens_.size()) return false;
+    if (startsNumeric(tokens_[at])) return true;
+    // A decimal point belongs to the number only with a digit after it.
+    return tokens_[at] == "." && at + 1 < tokens_.size() && startsNumeric(tokens_[at + 1]);
+}
+
 LaTeX::Atom LaTeX::Parser::atom() {
+    const bool single = std::exchange(braceless_, false);
     skipSpaces();
     if (atEnd()) return {};
     if (depth_ >= kMaxDepth || chained_ >= kMaxDepth) {
         pos_ = tokens_.size();
         return {};
     }
+    const std::size_t at = pos_;
     const std::string& t = tokens_[pos_++];
 
     if (t == "{") {
@@ -215,20 +226,14 @@ LaTeX::Atom LaTeX::Parser::atom() {
     // A cell end means something only to environments, which look for it first; anywhere else
     // it is consumed silently.
     if (t == "&") return {};
-    if (startsNumeric(t)) {
+    if (startsNumeric(t) || (at == numberRest_ && t == ".")) {
         std::string number = t;
-        while (!atEnd()) {
-            const std::string& next = tokens_[pos_];
-            if (startsNumeric(next)) {
-                number += next;
-                ++pos_;
-            } else if (next == "." && pos_ + 1 < tokens_.size() &&
-                       startsNumeric(tokens_[pos_ + 1])) {
-                number += next;
-                ++pos_;
-            } else {
-                break;
-            }
+        if (single) {
+            // A braceless argument is one character, as in TeX: \frac12 is one half, x^23 is
+            // x squared followed by 3. The rest of the number is the next atom.
+            if (continuesNumber(pos_)) numberRest_ = pos_;
+        } else {
+            while (continuesNumber(pos_)) number += tokens_[pos_++];
         }
         return {"<mn>" + escaped(number) + "</mn>"};
     }
@@ -308,6 +313,7 @@ std::string LaTeX::Parser::arg() {
     // A braceless argument is one atom; such arguments chain (\hat\hat\hat x) without a group,
     // so they are counted against the nesting limit of their own.
     ++chained_;
+    braceless_ = true;
     Atom a = atom();
     --chained_;
     // An argument that gave nothing (a stray "&", the depth cut) still fills its slot.
@@ -415,7 +421,7 @@ std::string LaTeX::Parser::root() {
 }
 
 std::string LaTeX::Parser::environment(std::string_view name) {
-    if (name == "array" || name == "alignedat") rawGroup();  // column specification or count
+    if (name == "array" || name == "alignedat") rawGroup();  // column layout or count
     ++depth_;
     std::string rows;
     int rowCount = 0;

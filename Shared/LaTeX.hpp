@@ -43,7 +43,8 @@ struct LaTeX {
 
       private:
         const std::string* peek() const { return atEnd() ? nullptr : &tokens_[pos_]; }
-        Atom command(const std::string& token);  // an atom that begins with a backslash
+        bool continuesNumber(std::size_t at) const;  // whether a number goes on at `at`
+        Atom command(const std::string& token);      // an atom that begins with a backslash
         std::string fenced();
         std::string root();
 
@@ -51,6 +52,11 @@ struct LaTeX {
         std::size_t pos_ = 0;
         int depth_ = 0;    // open braced groups, fence bodies and environments
         int chained_ = 0;  // open braceless arguments and root indices
+        // The next atom is a braceless argument, which takes a single character of a number.
+        bool braceless_ = false;
+        // Where the rest of a number cut by a braceless argument begins; an atom starting
+        // there is a number even when it begins with its decimal point.
+        std::size_t numberRest_ = static_cast<std::size_t>(-1);
     };
 
     // Splits TeX source (UTF-8) into tokens: commands (backslash and letters), control symbols

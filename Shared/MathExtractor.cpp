@@ -1,9 +1,16 @@
 #include "Shared/MathExtractor.hpp"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "Platform/Unicode.hpp"
@@ -24,38 +31,77 @@ constexpr std::size_t kMaxIndexDigits = 6;
 constexpr std::string_view kOpen = "\xEE\x80\x80";   // U+E000
 constexpr std::string_view kClose = "\xEE\x80\x81";  // U+E001
 
-// The text as an array of user-perceived characters (a CR LF pair is one character), with the
-// few tests the scan needs.
-class CharacterArray {
+bool isLineEndByte(char c) { return c == '\n' || c == '\r'; }
+
+// The bytes at which a rule of the scan can apply: line ends (a fence may follow), backticks,
+// backslashes and dollar signs. Every other character is copied as it is.
+bool isSpecial(char c) { return c == '\n' || c == '\r' || c == '`' || c == '\\' || c == '$'; }
+
+// The user-perceived characters of a well-formed UTF-8 text, addressed by byte offset (a CR LF
+// pair is one character). Two ASCII code points in a row are always two characters, but for
+// CR LF, so ASCII stretches are stepped without ICU; next to any other byte the character
+// break iterator decides, made on first need.
+class Characters {
   public:
-    explicit CharacterArray(std::u16string_view text) : text_(text) {
-        unicode::Characters walker(text);
-        starts_.reserve(text.size() + 1);
-        for (std::size_t i = 0; i < text.size(); i = walker.next(i)) {
-            starts_.push_back(static_cast<uint32_t>(i));
-        }
-        starts_.push_back(static_cast<uint32_t>(text.size()));
+    explicit Characters(std::string_view text) : text_(text) {}
+
+    // The first character boundary after `p`, which starts a code point.
+    std::size_t next(std::size_t p) {
+        if (p + 1 >= text_.size()) return text_.size();
+        const auto c = static_cast<unsigned char>(text_[p]);
+        const auto after = static_cast<unsigned char>(text_[p + 1]);
+        if (c < 0x80 && after < 0x80) return (c == '\r' && after == '\n') ? p + 2 : p + 1;
+        const int32_t boundary = iterator().following(static_cast<int32_t>(p));
+        return boundary == icu::BreakIterator::DONE ? text_.size()
+                                                    : static_cast<std::size_t>(boundary);
     }
 
-    std::size_t size() const { return starts_.size() - 1; }
-    std::size_t offset(std::size_t k) const { return starts_[k]; }
-    bool is(std::size_t k, char16_t c) const {
-        return starts_[k + 1] - starts_[k] == 1 && text_[starts_[k]] == c;
+    // Whether a character starts at `p`, which starts a code point.
+    bool isBoundary(std::size_t p) {
+        if (p == 0 || p >= text_.size()) return true;
+        const auto before = static_cast<unsigned char>(text_[p - 1]);
+        const auto c = static_cast<unsigned char>(text_[p]);
+        if (before < 0x80 && c < 0x80) return !(before == '\r' && c == '\n');
+        return iterator().isBoundary(static_cast<int32_t>(p));
     }
-    // A line end as the parser reads one: LF, CR LF (one character here) or a lone CR, so that
-    // a text keeps its code blocks and one-line formulas whichever line ends it uses.
-    bool isLineEnd(std::size_t k) const {
-        const char16_t c = text_[starts_[k]];
-        return c == u'\n' || c == u'\r';
-    }
-    char32_t first(std::size_t k) const { return unicode::codePointAt(text_, starts_[k]); }
-    std::u16string_view range(std::size_t from, std::size_t to) const {
-        return text_.substr(starts_[from], starts_[to] - starts_[from]);
+
+    // Whether the character at boundary `p` is the single ASCII character `c` (and not, say,
+    // `c` with a combining mark).
+    bool is(std::size_t p, char c) { return p < text_.size() && text_[p] == c && next(p) == p + 1; }
+
+    // The first code point of the character at boundary `p`.
+    char32_t first(std::size_t p) const {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data() + p);
+        const int32_t length = static_cast<int32_t>(std::min<std::size_t>(4, text_.size() - p));
+        int32_t i = 0;
+        UChar32 c;
+        U8_NEXT_OR_FFFD(bytes, i, length, c);
+        return static_cast<char32_t>(c);
     }
 
   private:
-    std::u16string_view text_;
-    std::vector<uint32_t> starts_;
+    icu::BreakIterator& iterator() {
+        if (!iterator_) {
+            static const std::unique_ptr<icu::BreakIterator> prototype = [] {
+                UErrorCode status = U_ZERO_ERROR;
+                std::unique_ptr<icu::BreakIterator> made(
+                    icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+                if (U_FAILURE(status) || !made) std::abort();
+                return made;
+            }();
+            iterator_.reset(prototype->clone());
+            UErrorCode status = U_ZERO_ERROR;
+            // The iterator keeps a shallow clone of the UText, over the same bytes.
+            icu::LocalUTextPointer text(
+                utext_openUTF8(nullptr, text_.data(), static_cast<int64_t>(text_.size()), &status));
+            iterator_->setText(text.getAlias(), status);
+            if (U_FAILURE(status)) std::abort();
+        }
+        return *iterator_;
+    }
+
+    std::string_view text_;
+    std::unique_ptr<icu::BreakIterator> iterator_;
 };
 
 // Finds closing backtick runs. Runs of one length are stored in text order, so the search for
@@ -63,14 +109,14 @@ class CharacterArray {
 // full of unclosed runs stays linear.
 class BacktickRuns {
   public:
-    explicit BacktickRuns(const CharacterArray& chars) {
-        for (std::size_t k = 0; k < chars.size();) {
-            if (!chars.is(k, u'`')) {
+    BacktickRuns(std::string_view text, Characters& chars) {
+        for (std::size_t k = text.find('`'); k != std::string_view::npos; k = text.find('`', k)) {
+            if (!chars.isBoundary(k) || !chars.is(k, '`')) {
                 ++k;
                 continue;
             }
             std::size_t end = k;
-            while (end < chars.size() && chars.is(end, u'`')) ++end;
+            while (chars.is(end, '`')) ++end;
             byLength_[end - k].push_back(k);
             k = end;
         }
@@ -88,70 +134,85 @@ class BacktickRuns {
     std::map<std::size_t, std::vector<std::size_t>> byLength_;
 };
 
+// Walks a well-formed UTF-8 text character by character, in byte offsets; runs of characters
+// that no rule applies to are passed over a byte at a time without looking at characters.
 class Scanner {
   public:
-    explicit Scanner(std::u16string_view text) : chars_(text) {}
+    explicit Scanner(std::string_view text) : text_(text), chars_(text) {}
 
     MathExtractor::Extraction run() {
-        const std::size_t n = chars_.size();
+        const std::size_t n = text_.size();
         std::size_t m = 0;
-        while (m < n) {
-            if (m == 0 || chars_.isLineEnd(m - 1)) {
+        // Once the last formula is taken, no rule changes anything: the rest is copied.
+        while (m < n && result_.formulas.size() < MathExtractor::kMaxFormulas) {
+            if (m == 0 || isLineEndByte(text_[m - 1])) {
                 if (auto end = fencedBlockEnd(m)) {
                     m = *end;
                     continue;
                 }
             }
-            if (chars_.is(m, u'`')) {
+            const char c = text_[m];
+            if (c == '`' && chars_.is(m, '`')) {
                 m = codeSpanEnd(m);
                 continue;
             }
-            if (chars_.is(m, u'\\') && m + 1 < n) {
-                m += 2;
+            if (c == '\\' && chars_.is(m, '\\') && m + 1 < n) {
+                m = chars_.next(m + 1);
                 continue;
             }
-            if (chars_.is(m, u'$') && m + 1 < n &&
-                result_.formulas.size() < MathExtractor::kMaxFormulas) {
-                if (auto end = chars_.is(m + 1, u'$') ? display(m) : inlineFormula(m)) {
+            if (c == '$' && chars_.is(m, '$') && m + 1 < n) {
+                if (auto end = chars_.is(m + 1, '$') ? display(m) : inlineFormula(m)) {
                     m = *end;
                     continue;
                 }
             }
-            ++m;
+            m = isSpecial(c) ? chars_.next(m) : ordinaryEnd(m);
         }
-        if (!result_.formulas.empty()) result_.text += unicode::toUTF8(chars_.range(copied_, n));
+        if (!result_.formulas.empty()) result_.text.append(text_, copied_);
         return std::move(result_);
     }
 
   private:
+    // From an ordinary character at m, the next character that begins with a special byte,
+    // or the end of the text. A special byte that is not a character's first (an ASCII
+    // character after a prepended mark) belongs to an ordinary character too.
+    std::size_t ordinaryEnd(std::size_t m) {
+        const std::size_t n = text_.size();
+        std::size_t q = m + 1;
+        while (q < n && !isSpecial(text_[q])) ++q;
+        if (q >= n) return n;
+        return chars_.isBoundary(q) ? q : chars_.next(q);
+    }
+
     // A fence at a line start: at most three spaces, then three backticks or three tildes. The
     // block runs through the first later line that, trimmed of spaces and tabs, begins with the
     // same three characters, or to the end of the text. Returns where walking resumes.
-    std::optional<std::size_t> fencedBlockEnd(std::size_t m) const {
-        const std::size_t n = chars_.size();
+    std::optional<std::size_t> fencedBlockEnd(std::size_t m) {
+        const std::size_t n = text_.size();
         std::size_t k = m;
-        while (k < n && k - m < 3 && chars_.is(k, u' ')) ++k;
-        if (k + 2 >= n) return std::nullopt;
-        char16_t fence = 0;
-        for (char16_t c : {u'`', u'~'}) {
+        while (k - m < 3 && chars_.is(k, ' ')) ++k;
+        char fence = 0;
+        for (char c : {'`', '~'}) {
             if (chars_.is(k, c) && chars_.is(k + 1, c) && chars_.is(k + 2, c)) fence = c;
         }
         if (fence == 0) return std::nullopt;
         std::size_t line = lineEnd(k + 3);
         while (line < n) {
-            std::size_t s = line + 1;
-            while (s < n && (chars_.is(s, u' ') || chars_.is(s, u'\t'))) ++s;
-            const bool closes = s + 2 < n && chars_.is(s, fence) && chars_.is(s + 1, fence) &&
-                                chars_.is(s + 2, fence);
+            std::size_t s = chars_.next(line);
+            while (chars_.is(s, ' ') || chars_.is(s, '\t')) ++s;
+            const bool closes =
+                chars_.is(s, fence) && chars_.is(s + 1, fence) && chars_.is(s + 2, fence);
             line = lineEnd(s);
-            if (closes) return line < n ? line + 1 : n;
+            if (closes) return line < n ? chars_.next(line) : n;
         }
         return n;
     }
 
-    // The position of the next line end at or after k, or the end of the text.
+    // The position of the next line end at or after boundary k, or the end of the text. A line
+    // end is LF, CR LF or a lone CR, as the parser reads them, so that a text keeps its code
+    // blocks and one-line formulas whichever line ends it uses; each starts a character.
     std::size_t lineEnd(std::size_t k) const {
-        while (k < chars_.size() && !chars_.isLineEnd(k)) ++k;
+        while (k < text_.size() && !isLineEndByte(text_[k])) ++k;
         return k;
     }
 
@@ -159,8 +220,8 @@ class Scanner {
     // the opening run. Returns where walking resumes.
     std::size_t codeSpanEnd(std::size_t m) {
         std::size_t end = m;
-        while (end < chars_.size() && chars_.is(end, u'`')) ++end;
-        if (!runs_) runs_.emplace(chars_);
+        while (chars_.is(end, '`')) ++end;
+        if (!runs_) runs_.emplace(text_, chars_);
         if (auto close = runs_->find(end - m, end)) return *close + (end - m);
         return end;
     }
@@ -168,8 +229,10 @@ class Scanner {
     // "$$" at m: closed by the first later "$$" that begins at most kMaxDisplaySpan characters
     // after m. Backslashes and line feeds do not matter here.
     std::optional<std::size_t> display(std::size_t m) {
-        for (std::size_t i = m + 2; i + 1 < chars_.size() && i - m <= kMaxDisplaySpan; ++i) {
-            if (chars_.is(i, u'$') && chars_.is(i + 1, u'$')) {
+        std::size_t count = 2;  // characters from m to i
+        for (std::size_t i = m + 2; i < text_.size() && count <= kMaxDisplaySpan;
+             i = chars_.next(i), ++count) {
+            if (chars_.is(i, '$') && chars_.is(i + 1, '$')) {
                 take(m, m + 2, i, i + 2, true);
                 return i + 2;
             }
@@ -181,19 +244,26 @@ class Scanner {
     // characters (a backslash skips the character after it), when the content is not empty,
     // neither starts nor ends with white space and the closing sign is not followed by a digit.
     std::optional<std::size_t> inlineFormula(std::size_t m) {
-        const std::size_t n = chars_.size();
+        const std::size_t n = text_.size();
         std::size_t v = m + 1;
-        while (v < n && v - m <= kMaxInlineSpan && !chars_.isLineEnd(v)) {
-            if (chars_.is(v, u'\\')) {
-                v += 2;
+        std::size_t count = 1;   // characters from m to v
+        std::size_t before = m;  // the character before v
+        while (v < n && count <= kMaxInlineSpan && !isLineEndByte(text_[v])) {
+            if (chars_.is(v, '\\')) {
+                if (v + 1 >= n) return std::nullopt;
+                before = v + 1;
+                v = chars_.next(v + 1);
+                count += 2;
                 continue;
             }
-            if (!chars_.is(v, u'$')) {
-                ++v;
+            if (!chars_.is(v, '$')) {
+                before = v;
+                v = chars_.next(v);
+                ++count;
                 continue;
             }
-            const bool closes = v > m + 1 && !unicode::isWhitespace(chars_.first(m + 1)) &&
-                                !unicode::isWhitespace(chars_.first(v - 1)) &&
+            const bool closes = count > 1 && !unicode::isWhitespace(chars_.first(m + 1)) &&
+                                !unicode::isWhitespace(chars_.first(before)) &&
                                 (v + 1 >= n || !unicode::isNumber(chars_.first(v + 1)));
             if (!closes) return std::nullopt;
             take(m, m + 1, v, v + 1, false);
@@ -205,14 +275,18 @@ class Scanner {
     // Records the formula whose source is [from, to) and replaces [start, end) by its
     // placeholder; a display placeholder stands between blank lines.
     void take(std::size_t start, std::size_t from, std::size_t to, std::size_t end, bool display) {
-        result_.text += unicode::toUTF8(chars_.range(copied_, start));
-        result_.formulas.push_back({display, unicode::toUTF8(chars_.range(from, to))});
+        if (result_.formulas.empty()) result_.text.reserve(text_.size() + text_.size() / 16);
+        result_.text.append(text_, copied_, start - copied_);
+        result_.formulas.push_back({display, std::string(text_.substr(from, to - from))});
         const std::string mark = MathExtractor::placeholder(display, result_.formulas.size() - 1);
-        result_.text += display ? "\n\n" + mark + "\n\n" : mark;
+        if (display) result_.text += "\n\n";
+        result_.text += mark;
+        if (display) result_.text += "\n\n";
         copied_ = end;
     }
 
-    CharacterArray chars_;
+    std::string_view text_;
+    Characters chars_;
     std::optional<BacktickRuns> runs_;
     MathExtractor::Extraction result_;
     std::size_t copied_ = 0;
@@ -255,33 +329,33 @@ class Restorer {
         : html_(html),
           formulas_(formulas),
           inText_(formulas.size(), false),
-          inTag_(formulas.size(), false) {
-        out_.reserve(html.size() + html.size() / 4);
-    }
+          inTag_(formulas.size(), false),
+          mark_(std::min(html.find('\xEE'), html.size())) {}
 
     std::string run() {
+        const std::size_t n = html_.size();
         std::size_t i = 0;
-        while (i < html_.size()) {
-            i = html_.find_first_of("<\xEE", i);
-            if (i == std::string_view::npos) break;
-            if (html_[i] == '\xEE') {
+        while (i < n) {
+            // Past the last U+E000 there is nothing to replace: the rest is copied as it is.
+            const std::size_t mark = nextMark(i);
+            if (mark >= n) break;
+            i = find('<', i, mark);
+            if (i == mark) {
                 i = inText(i);
             } else if (html_.compare(i, 4, "<!--") == 0) {
                 // A comment opens no tag; a formula in it is written as in text.
                 const std::size_t close = html_.find("-->", i + 4);
-                const std::size_t end = close == std::string_view::npos ? html_.size() : close;
-                for (i = html_.find('\xEE', i + 4); i < end; i = html_.find('\xEE', i)) {
-                    i = inText(i);
-                }
-                i = close == std::string_view::npos ? html_.size() : close + 3;
-            } else if (i + 1 < html_.size() &&
-                       (isASCIILetter(html_[i + 1]) || html_[i + 1] == '/' || html_[i + 1] == '!' ||
-                        html_[i + 1] == '?')) {
+                const std::size_t end = close == std::string_view::npos ? n : close;
+                for (i = nextMark(i + 4); i < end; i = nextMark(i)) i = inText(i);
+                i = close == std::string_view::npos ? n : close + 3;
+            } else if (i + 1 < n && (isASCIILetter(html_[i + 1]) || html_[i + 1] == '/' ||
+                                     html_[i + 1] == '!' || html_[i + 1] == '?')) {
                 i = inTag(i + 1);
             } else {
                 ++i;
             }
         }
+        if (copied_ == 0) return std::string(html_);
         out_.append(html_, copied_);
         return std::move(out_);
     }
@@ -325,17 +399,24 @@ class Restorer {
     // Inside a tag from `at` (after the "<"): quoted sections are skipped whole, and the tag
     // ends at the first ">" outside them. Returns where scanning resumes.
     std::size_t inTag(std::size_t at) {
+        const std::size_t n = html_.size();
         std::size_t i = at;
-        char quote = 0;
-        while (i < html_.size()) {
+        while (i < n) {
+            if (nextMark(i) >= n) return n;
             const char c = html_[i];
             if (c == '\xEE') {
                 i = inAttribute(i);
-            } else if (quote != 0) {
-                if (c == quote) quote = 0;
-                ++i;
             } else if (c == '"' || c == '\'') {
-                quote = c;
+                // A quoted section runs to its closing quote; the formulas in it are written
+                // as their source.
+                ++i;
+                while (true) {
+                    const std::size_t inside = nextMark(i);
+                    i = find(c, i, inside);
+                    if (i < inside) break;
+                    if (inside >= n) return n;
+                    i = inAttribute(inside);
+                }
                 ++i;
             } else if (c == '>') {
                 return i + 1;
@@ -358,7 +439,27 @@ class Restorer {
         return at + p->length;
     }
 
+    // The first U+E000 lead byte at or after `from`, or the end of the text. Positions asked
+    // for only grow, so the search runs over the text once.
+    std::size_t nextMark(std::size_t from) {
+        if (mark_ < from) {
+            mark_ = html_.find('\xEE', from);
+            if (mark_ == std::string_view::npos) mark_ = html_.size();
+        }
+        return mark_;
+    }
+
+    // The first `c` in [from, to), or `to`.
+    std::size_t find(char c, std::size_t from, std::size_t to) const {
+        if (from >= to) return to;
+        const void* at = std::memchr(html_.data() + from, c, to - from);
+        return at == nullptr
+                   ? to
+                   : static_cast<std::size_t>(static_cast<const char*>(at) - html_.data());
+    }
+
     void replace(std::size_t start, std::size_t end, std::string_view with) {
+        if (copied_ == 0) out_.reserve(html_.size() + html_.size() / 4);
         out_.append(html_, copied_, start - copied_);
         out_.append(with);
         copied_ = end;
@@ -370,6 +471,7 @@ class Restorer {
     std::vector<bool> inTag_;   // formulas already written inside a tag
     std::string out_;
     std::size_t copied_ = 0;
+    std::size_t mark_;  // the last answer of nextMark
 };
 
 }  // namespace
@@ -386,7 +488,13 @@ std::string MathExtractor::placeholder(bool display, std::size_t index) {
 
 MathExtractor::Extraction MathExtractor::extract(std::string_view markdown) {
     if (markdown.find('$') == std::string_view::npos) return {std::string(markdown), {}};
-    const std::u16string text = unicode::fromUTF8(markdown);
+    // The scan reads well-formed UTF-8; any other sequence is taken as U+FFFD.
+    std::string repaired;
+    std::string_view text = markdown;
+    if (!unicode::isValidUTF8(markdown)) {
+        repaired = unicode::toUTF8(unicode::fromUTF8(markdown));
+        text = repaired;
+    }
     Extraction result = Scanner(text).run();
     // Without formulas the text goes on unchanged, byte for byte.
     if (result.formulas.empty()) result.text = std::string(markdown);

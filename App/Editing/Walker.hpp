@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "App/Editing/LiveStyle.hpp"
@@ -69,10 +70,29 @@ class Walker {
   private:
     // The range of an inline child: its own range, widened for a code span to take in the
     // backtick runs (the parser records only the content between them), and for a link or
-    // image whose text spans lines started at its real opening.
+    // image whose text spans lines started at its real opening, for an autolink placed by its
+    // address, and for raw HTML over more than one line ended at its real closing.
     std::optional<TextRange> spanRange(MarkdownNode node) const;
-    // Styles one inline node over its range; true when the walk goes on into its children.
+    // An inline node's range, its columns moved back by the shift of their lines.
+    std::optional<TextRange> inlineRange(MarkdownNode node) const;
+    // The parser's positions on a later line of a container, from `from` on in its column,
+    // stand for `realLine` and `delta` columns further left.
+    struct LineFix {
+        int line;
+        int from;
+        int realLine;
+        int delta;
+    };
+    void measureLineShifts(MarkdownNode node);
+    std::optional<LineFix> lineFix(MarkdownNode node, int lag, bool hardBreak) const;
+    std::optional<LineFix> fixAfterSpan(MarkdownNode node, int lag) const;
+    SourcePosition realPosition(SourcePosition position) const;
+    int deltaOf(int realLine) const;
     TextRange linkRange(MarkdownNode node, TextRange range) const;
+    TextRange htmlRange(MarkdownNode node, TextRange range) const;
+    // The address of an autolink, from its text child; none for any other node.
+    std::optional<TextRange> autolinkAddress(MarkdownNode node) const;
+    // Styles one inline node over its range; true when the walk goes on into its children.
     bool styleInline(MarkdownNode node, TextRange range);
     void codeSpan(TextRange range);
     void math(TextRange range);
@@ -94,6 +114,11 @@ class Walker {
     // real bounds stay within them.
     std::size_t spanStart_ = 0;
     std::size_t spanLimit_;
+    // The fixes of the later lines of the container being walked, in order.
+    std::vector<LineFix> lineFixes_;
+    // The parser's first and last line of that container.
+    int firstLine_ = 0;
+    int lastLine_ = 0;
     struct Colors {
         Color fg, muted, rule, bar, codeBg, codeFg, accent, accentLine, math;
     } c_;

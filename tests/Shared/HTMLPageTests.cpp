@@ -210,11 +210,29 @@ TEST(HTMLPage, ImagesAreEmbeddedFromTheBaseFolder) {
               "<span class=\"img\">\xE2\x96\xA3 gone</span></p>\n");
 }
 
+// Only the image itself is collected, not the raw images of its alternative text: 24 such
+// sources that sort before it would otherwise take every slot of the page.
+TEST(HTMLPage, AlternativeTextIsNotSearchedForImages) {
+    const TempFolder dir;
+    writeFile(dir / "z.gif", "GIF89a");
+    std::string markdown = "![";
+    for (int i = 10; i < 34; ++i) {
+        writeFile(dir / (std::to_string(i) + ".gif"), "GIF89a");
+        markdown += "<img src=\"" + std::to_string(i) + ".gif\">";
+    }
+    markdown += "](z.gif)";
+    const std::string shown = mainOf(HTMLPage::render(markdown, dir.path(), ""));
+    EXPECT_TRUE(shown.starts_with("<p><img src=\"data:image/gif;base64,R0lGODlh\" "
+                                  "alt=\"&lt;img src=&quot;10.gif&quot;&gt;"))
+        << shown;
+}
+
 // Formulas become MathML in text; inside an attribute, where markup cannot stand, the formula
 // stays as its source and the attribute stays whole. Front matter is never searched.
 TEST(HTMLPage, MathEndToEnd) {
     const TempFolder dir;
     writeFile(dir / "a.gif", "GIF89a");
+    writeFile(dir / "$x$.gif", "GIF89a");
     struct Case {
         const char* name;
         const char* markdown;
@@ -224,6 +242,15 @@ TEST(HTMLPage, MathEndToEnd) {
         {"formula in alt text", "![area $a^2$ \"here\"](a.gif)",
          "<p><img src=\"data:image/gif;base64,R0lGODlh\" alt=\"area $a^2$ "
          "\xE2\x80\x9Chere\xE2\x80\x9D\"></p>\n"},
+        {"formula in an image source is looked up as written", "![a]($x$.gif) $y$",
+         "<p><img src=\"data:image/gif;base64,R0lGODlh\" alt=\"a\"> <span "
+         "class=\"math-inline\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\" "
+         "display=\"inline\"><mrow><mi>y</mi></mrow></math></span></p>\n"},
+        {"formula in a raw image source", "<img src=\"$x$.gif\" alt=\"$z$\">",
+         "<img src=\"data:image/gif;base64,R0lGODlh\" alt=\"$z$\">\n\n"},
+        {"formula in a missing image source", "![b]($w$.gif)",
+         "<p><span class=\"img\">\xE2\x96\xA3 b</span></p>\n"},
+        {"formula in a link destination", "[l]($x$.md)", "<p><a href=\"$x$.md\">l</a></p>\n"},
         {"formula in a link title", "[link](https://e.org \"t $b$\")",
          "<p><a href=\"https://e.org\">link</a></p>\n"},
         {"formula in link text", "[$d$](https://e.org)",

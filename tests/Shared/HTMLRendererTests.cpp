@@ -206,6 +206,34 @@ TEST(HTMLRenderer, RawHTMLGoesThroughTheSanitizer) {
     expectBodies(std::begin(cases), std::end(cases), images);
 }
 
+// Every use of an image embeds its data again, so the uses of a page share the page's image
+// total: a short text repeating one large image cannot grow into gigabytes.
+TEST(HTMLRenderer, RepeatedImagesShareThePageTotal) {
+    const std::string big = "data:image/png;base64," + std::string(10'000'000, 'A');
+    const ImageMap images = {{"big.png", big}, {"small.png", "data:image/png;base64,AAAA"}};
+    auto count = [](const std::string& text, std::string_view what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+
+    std::string markdown;
+    for (int i = 0; i < 1000; ++i) markdown += "![b](big.png) ";
+    std::string page = body(markdown + "![s](small.png)", images);
+    EXPECT_EQ(count(page, big), 3u);  // 3 x 10,000,022 bytes fit in 32,000,000; a 4th does not
+    EXPECT_EQ(count(page, "\xE2\x96\xA3 b"), 997u);
+    EXPECT_EQ(count(page, "base64,AAAA\""), 1u);  // a small image still fits after them
+    EXPECT_LT(page.size(), 32'000'000u + 100'000u);
+
+    // Raw HTML draws on the same total: its images that no longer fit become placeholders.
+    page = body("![b](big.png) ![b](big.png) ![b](big.png)\n\n"
+                "<p><img src=\"big.png\"> <img src=\"small.png\"></p>",
+                images);
+    EXPECT_EQ(count(page, big), 3u);
+    EXPECT_EQ(count(page, "base64,AAAA\""), 1u);
+    EXPECT_EQ(count(page, "<span class=\"img\">"), 1u);
+}
+
 // The walk keeps its own stack: no depth of inline or block nesting exhausts the thread's.
 TEST(HTMLRenderer, DeepNestingRendersWithoutRecursion) {
     const std::size_t depth = 200000;

@@ -86,7 +86,16 @@ TEST(LaTeX, WrapsTheBodyInAMathElement) {
 
 TEST(LaTeX, ScriptsAndPrimes) {
     const Case cases[] = {
-        {"caret with two digits", "x^12", "<msup><mi>x</mi><mn>12</mn></msup>"},
+        {"caret takes one digit of a number", "x^12",
+         "<msup><mi>x</mi><mn>1</mn></msup><mn>2</mn>"},
+        {"rest of a decimal number stays one", "x^23.5",
+         "<msup><mi>x</mi><mn>2</mn></msup><mn>3.5</mn>"},
+        {"rest beginning with the point", "x^2.5", "<msup><mi>x</mi><mn>2</mn></msup><mn>.5</mn>"},
+        {"underscore takes one digit", "a_12", "<msub><mi>a</mi><mn>1</mn></msub><mn>2</mn>"},
+        {"number as base keeps its digits", "10^23",
+         "<msup><mn>10</mn><mn>2</mn></msup><mn>3</mn>"},
+        {"braced digits stay one number", "x^{12}",
+         "<msup><mi>x</mi><mrow><mn>12</mn></mrow></msup>"},
         {"braced superscript", "x^{2}", "<msup><mi>x</mi><mrow><mn>2</mn></mrow></msup>"},
         {"sub and sup", "a_i^2", "<msubsup><mi>a</mi><mi>i</mi><mn>2</mn></msubsup>"},
         {"sup then sub", "a^2_i", "<msubsup><mi>a</mi><mi>i</mi><mn>2</mn></msubsup>"},
@@ -115,7 +124,21 @@ TEST(LaTeX, ScriptsAndPrimes) {
 
 TEST(LaTeX, CommandsAndAtoms) {
     const Case cases[] = {
-        {"fraction of two digits", "\\frac12", "<mfrac><mn>12</mn><mrow></mrow></mfrac>"},
+        {"fraction of two digits", "\\frac12", "<mfrac><mn>1</mn><mn>2</mn></mfrac>"},
+        {"fraction of digits, rest after it", "\\frac123",
+         "<mfrac><mn>1</mn><mn>2</mn></mfrac><mn>3</mn>"},
+        {"braced numerator keeps its digits", "\\frac{12}3",
+         "<mfrac><mrow><mn>12</mn></mrow><mn>3</mn></mfrac>"},
+        {"point as a braceless denominator", "\\frac1.5",
+         "<mfrac><mn>1</mn><mn>.</mn></mfrac><mn>5</mn>"},
+        {"binomial of digits", "\\binom52",
+         "<mrow><mo>(</mo><mfrac "
+         "linethickness=\"0\"><mn>5</mn><mn>2</mn></mfrac><mo>)</mo></mrow>"},
+        {"square root of one digit", "\\sqrt23", "<msqrt><mn>2</mn></msqrt><mn>3</mn>"},
+        {"n-th root of one digit, index whole", "\\sqrt[13]27",
+         "<mroot><mn>2</mn><mrow><mn>13</mn></mrow></mroot><mn>7</mn>"},
+        {"accent on one digit", "\\hat12",
+         "<mover accent=\"true\"><mn>1</mn><mo>^</mo></mover><mn>2</mn>"},
         {"fraction", "\\dfrac{a}{b}",
          "<mfrac><mrow><mi>a</mi></mrow><mrow><mi>b</mi></mrow></mfrac>"},
         {"fraction of braceless atoms", "\\tfrac a b", "<mfrac><mi>a</mi><mi>b</mi></mfrac>"},
@@ -225,7 +248,7 @@ TEST(LaTeX, Environments) {
          "<mrow><mo>{</mo><mtable columnalign=\"left left\" columnspacing=\"1em\" "
          "rowspacing=\"0.4em\"><mtr><mtd><mn>1</mn></mtd><mtd><mi>x</mi><mo>&gt;</mo><mn>0</mn>"
          "</mtd></mtr></mtable></mrow>"},
-        {"array drops its column specification", "\\begin{array}{cc}a\\end{array}",
+        {"array drops its column layout", "\\begin{array}{cc}a\\end{array}",
          "<mtable columnalign=\"center\" columnspacing=\"1em\" rowspacing=\"0.4em\">"
          "<mtr><mtd><mi>a</mi></mtd></mtr></mtable>"},
         {"vmatrix", "\\begin{vmatrix}a\\end{vmatrix}",

@@ -88,7 +88,7 @@ const char16_t* const fixture =
     u"Math $x^2$ and <b>html</b>.\n\n"
     u"Setext\n------\n\n"
     u"> [!WARNING]\n> careful \U0001D4B3\n> > inner\n\n"
-    u"- [x] done\n- [ ] todo\n  - nested *x*\n1. one\n2. two\n\n"
+    u"- [x] done\n- [ ] todo *<i\n  j>*\n  - nested *x* <a@b.c>\n1. one\n2. two\n\n"
     u"```js\nlet x = 1; // c\n```\n\n"
     u"    indented\n\n"
     u"| a | `b` |\n|:--|--:|\n| c \\| d | e |\n\n"

@@ -226,16 +226,20 @@ Characters::Characters(std::u16string_view text) : text_(text) {}
 
 Characters::~Characters() = default;
 
+std::unique_ptr<icu::BreakIterator> makeCharacterBreakIterator() {
+    static const std::unique_ptr<icu::BreakIterator> prototype = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !made) std::abort();
+        return made;
+    }();
+    return std::unique_ptr<icu::BreakIterator>(prototype->clone());
+}
+
 icu::BreakIterator& Characters::iterator() {
     if (!iterator_) {
-        static const std::unique_ptr<icu::BreakIterator> prototype = [] {
-            UErrorCode status = U_ZERO_ERROR;
-            std::unique_ptr<icu::BreakIterator> made(
-                icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-            if (U_FAILURE(status) || !made) std::abort();
-            return made;
-        }();
-        iterator_.reset(prototype->clone());
+        iterator_ = makeCharacterBreakIterator();
         aliased_ = std::make_unique<icu::UnicodeString>(alias(text_));
         iterator_->setText(*aliased_);
     }

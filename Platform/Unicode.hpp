@@ -42,6 +42,9 @@ std::u16string_view trimBlanks(std::u16string_view text);
 // Trims white space and line breaks from both ends.
 std::u16string_view trimWhitespace(std::u16string_view text);
 
+// A new character (grapheme cluster) break iterator, cloned from one made once per process.
+std::unique_ptr<icu::BreakIterator> makeCharacterBreakIterator();
+
 // A read-only ICU string over the given text, without copying. The text must outlive it.
 icu::UnicodeString alias(std::u16string_view text);
 

@@ -82,14 +82,7 @@ class Characters {
   private:
     icu::BreakIterator& iterator() {
         if (!iterator_) {
-            static const std::unique_ptr<icu::BreakIterator> prototype = [] {
-                UErrorCode status = U_ZERO_ERROR;
-                std::unique_ptr<icu::BreakIterator> made(
-                    icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-                if (U_FAILURE(status) || !made) std::abort();
-                return made;
-            }();
-            iterator_.reset(prototype->clone());
+            iterator_ = unicode::makeCharacterBreakIterator();
             UErrorCode status = U_ZERO_ERROR;
             // The iterator keeps a shallow clone of the UText, over the same bytes.
             icu::LocalUTextPointer text(

@@ -15,7 +15,7 @@ namespace tolva {
 // longest stretch of one value. Lookups are binary searches; edits move the runs after them.
 template <class V>
 class AttributeRuns {
-public:
+  public:
     struct Run {
         std::size_t start;
         std::optional<V> value;
@@ -76,8 +76,8 @@ public:
             std::optional<V> first = valueAt(lo, nullptr);
             assign(lo, hi, first);
             const std::size_t carrier = runIndex(lo);
-            shiftFrom(carrier + 1, static_cast<std::ptrdiff_t>(inserted) -
-                                       static_cast<std::ptrdiff_t>(hi - lo));
+            shiftFrom(carrier + 1,
+                      static_cast<std::ptrdiff_t>(inserted) - static_cast<std::ptrdiff_t>(hi - lo));
             length_ = length_ - (hi - lo) + inserted;
             if (inserted == 0) dropEmpty(carrier);
         } else if (inserted > 0) {
@@ -90,7 +90,7 @@ public:
         if (length_ == 0) runs_.assign(1, Run{0, std::nullopt});
     }
 
-private:
+  private:
     // Replaces runs_[first, last) with the given pieces.
     void splice(std::size_t first, std::size_t last, Run* pieces, std::size_t count) {
         const std::size_t old = last - first;
@@ -118,7 +118,8 @@ private:
 
     void shiftFrom(std::size_t index, std::ptrdiff_t delta) {
         for (std::size_t k = index; k < runs_.size(); ++k) {
-            runs_[k].start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(runs_[k].start) + delta);
+            runs_[k].start =
+                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(runs_[k].start) + delta);
         }
     }
 

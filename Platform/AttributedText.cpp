@@ -101,8 +101,8 @@ void AttributedText::setAttributes(const TextAttributes& attributes, TextRange r
     if (r.length == 0) return;
     std::apply(
         [&](const auto&... keys) {
-            (std::get<std::decay_t<decltype(keys)>::index>(runs_).assign(
-                 r.location, r.end(), attributes.*(keys.field)),
+            (std::get<std::decay_t<decltype(keys)>::index>(runs_).assign(r.location, r.end(),
+                                                                         attributes.*(keys.field)),
              ...);
         },
         key::all);
@@ -121,7 +121,8 @@ TextAttributes AttributedText::attributes(std::size_t index, TextRange* effectiv
         [&](const auto&... keys) {
             auto one = [&](const auto& k) {
                 TextRange run;
-                out.*(k.field) = std::get<std::decay_t<decltype(k)>::index>(runs_).valueAt(index, &run);
+                out.*(k.field) =
+                    std::get<std::decay_t<decltype(k)>::index>(runs_).valueAt(index, &run);
                 lo = std::max(lo, run.location);
                 hi = std::min(hi, run.end());
             };

@@ -35,7 +35,7 @@ struct LineBounds {
 // The text also remembers what was edited since `clearEdits()`: the union of the changed
 // ranges (in the current text) and the change in length, so a view can mirror only that.
 class AttributedText {
-public:
+  public:
     AttributedText() = default;
     explicit AttributedText(std::u16string text, const TextAttributes& attributes = {});
 
@@ -121,10 +121,10 @@ public:
 
     TextRange clamp(TextRange range) const;
 
-private:
+  private:
     template <std::size_t... I>
-    static auto makeRuns(std::index_sequence<I...>)
-        -> std::tuple<AttributeRuns<typename std::tuple_element_t<I, decltype(key::all)>::Value>...>;
+    static auto makeRuns(std::index_sequence<I...>) -> std::tuple<
+        AttributeRuns<typename std::tuple_element_t<I, decltype(key::all)>::Value>...>;
     using Runs = decltype(makeRuns(std::make_index_sequence<key::count>()));
 
     void noteAttributes(TextRange range);

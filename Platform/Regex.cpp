@@ -18,8 +18,8 @@ Regex::Match matchOf(const icu::RegexMatcher& matcher) {
         if (U_FAILURE(status) || start < 0) {
             match.groups.emplace_back(std::nullopt);
         } else {
-            match.groups.emplace_back(TextRange{static_cast<std::size_t>(start),
-                                                static_cast<std::size_t>(end - start)});
+            match.groups.emplace_back(
+                TextRange{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
         }
     }
     return match;

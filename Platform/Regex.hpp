@@ -1,12 +1,12 @@
 #pragma once
 
+#include <unicode/regex.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <unicode/regex.h>
 
 #include "Platform/TextRange.hpp"
 
@@ -16,7 +16,7 @@ namespace tolva {
 // process (a function-local static); a pattern that fails to compile aborts the program. A
 // compiled pattern is shared by all threads; each use makes its own matcher.
 class Regex {
-public:
+  public:
     struct Match {
         // One range per group, group 0 first; a group that did not take part has no value.
         std::vector<std::optional<TextRange>> groups;
@@ -41,7 +41,7 @@ public:
     // Whether the pattern matches somewhere in the text.
     bool isFound(std::u16string_view text) const { return firstMatch(text).has_value(); }
 
-private:
+  private:
     std::unique_ptr<icu::RegexPattern> pattern_;
 };
 

@@ -25,8 +25,8 @@ struct TextAttributes {
     std::optional<double> obliqueness;      // skew of the glyphs; 0 upright
     std::optional<int> ligature;            // 0 no ligatures, 1 the font's default ones
     // The live editor's own keys.
-    std::optional<bool> mdMarker;  // markup that is hidden outside the active lines
-    std::optional<bool> mdHidden;  // the glyph is suppressed
+    std::optional<bool> mdMarker;       // markup that is hidden outside the active lines
+    std::optional<bool> mdHidden;       // the glyph is suppressed
     std::optional<std::string> mdDeco;  // a decoration drawn behind the text
     std::optional<std::string> mdLink;  // the destination of a link
 
@@ -63,10 +63,10 @@ inline constexpr AttributeKey<11, std::string, &TextAttributes::mdDeco> mdDeco{"
 inline constexpr AttributeKey<12, std::string, &TextAttributes::mdLink> mdLink{"tolva.md.link"};
 
 // Every key, in index order; `std::apply` over it visits them all.
-inline constexpr std::tuple all{font,           foreground,         background,  paragraphStyle,
-                                underlineStyle, underlineColor,     strikethroughStyle,
-                                obliqueness,    ligature,           mdMarker,
-                                mdHidden,       mdDeco,             mdLink};
+inline constexpr std::tuple all{font,           foreground,     background,         paragraphStyle,
+                                underlineStyle, underlineColor, strikethroughStyle, obliqueness,
+                                ligature,       mdMarker,       mdHidden,           mdDeco,
+                                mdLink};
 inline constexpr std::size_t count = std::tuple_size_v<decltype(all)>;
 }  // namespace key
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
 
 // UTF-16 text helpers over ICU. Every range that crosses components counts UTF-16 code units;
 // conversions to and from UTF-8 happen here and nowhere else.
@@ -52,7 +52,7 @@ icu::UnicodeString alias(std::u16string_view text);
 // ASCII text is stepped without ICU; the break iterator is made only when needed.
 // One instance per thread; cheap to create.
 class Characters {
-public:
+  public:
     explicit Characters(std::u16string_view text);
     ~Characters();
     Characters(const Characters&) = delete;
@@ -66,7 +66,7 @@ public:
     // The first code point of the character that starts at `index`.
     char32_t first(std::size_t index) const { return codePointAt(text_, index); }
 
-private:
+  private:
     icu::BreakIterator& iterator();
 
     std::u16string_view text_;

@@ -10,12 +10,23 @@ void HTMLRenderer::appendEscaped(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char* replacement = nullptr;
         switch (text[i]) {
-            case '&': replacement = "&amp;"; break;
-            case '<': replacement = "&lt;"; break;
-            case '>': replacement = "&gt;"; break;
-            case '"': replacement = "&quot;"; break;
-            case '\'': replacement = "&#39;"; break;
-            default: continue;
+            case '&':
+                replacement = "&amp;";
+                break;
+            case '<':
+                replacement = "&lt;";
+                break;
+            case '>':
+                replacement = "&gt;";
+                break;
+            case '"':
+                replacement = "&quot;";
+                break;
+            case '\'':
+                replacement = "&#39;";
+                break;
+            default:
+                continue;
         }
         out.append(text, clean, i - clean);
         out.append(replacement);
@@ -36,12 +47,23 @@ std::u16string HTMLRenderer::escape(std::u16string_view text) {
     out.reserve(text.size() + text.size() / 8);
     for (char16_t c : text) {
         switch (c) {
-            case u'&': out.append(u"&amp;"); break;
-            case u'<': out.append(u"&lt;"); break;
-            case u'>': out.append(u"&gt;"); break;
-            case u'"': out.append(u"&quot;"); break;
-            case u'\'': out.append(u"&#39;"); break;
-            default: out.push_back(c);
+            case u'&':
+                out.append(u"&amp;");
+                break;
+            case u'<':
+                out.append(u"&lt;");
+                break;
+            case u'>':
+                out.append(u"&gt;");
+                break;
+            case u'"':
+                out.append(u"&quot;");
+                break;
+            case u'\'':
+                out.append(u"&#39;");
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -67,7 +89,8 @@ std::optional<std::string_view> HTMLRenderer::alertKind(std::string_view utf8) {
     return alertKind(unicode::fromUTF8(utf8));
 }
 
-std::optional<std::u16string> HTMLRenderer::safeURL(std::optional<std::u16string_view> destination) {
+std::optional<std::u16string> HTMLRenderer::safeURL(
+    std::optional<std::u16string_view> destination) {
     if (!destination || destination->empty()) return std::nullopt;
     const std::u16string_view trimmed = unicode::trimWhitespace(*destination);
 
@@ -84,9 +107,11 @@ std::optional<std::u16string> HTMLRenderer::safeURL(std::optional<std::u16string
 
     const std::size_t colon = compact.find(u':');
     if (colon == std::u16string::npos) return std::u16string(trimmed);
-    const std::u16string scheme = unicode::lowercased(std::u16string_view(compact).substr(0, colon));
+    const std::u16string scheme =
+        unicode::lowercased(std::u16string_view(compact).substr(0, colon));
     if (scheme.find_first_of(u"/?#") != std::u16string::npos) return std::u16string(trimmed);
-    if (scheme == u"http" || scheme == u"https" || scheme == u"mailto") return std::u16string(trimmed);
+    if (scheme == u"http" || scheme == u"https" || scheme == u"mailto")
+        return std::u16string(trimmed);
     return std::nullopt;
 }
 

@@ -237,8 +237,7 @@ std::string HTMLPage::render(std::string_view markdown, const std::filesystem::p
     const MarkdownTree tree = MarkdownTree::parse(math.text);
     ImageCollector collector;
     collector.collect(tree.document());
-    const ImageMap images =
-        loadImages(collector.sources, math.formulas, baseDir, std::move(stop));
+    const ImageMap images = loadImages(collector.sources, math.formulas, baseDir, std::move(stop));
     const std::string body =
         MathExtractor::restore(HTMLRenderer::render(tree.document(), images), math.formulas);
 

@@ -81,7 +81,8 @@ void forEachLine(std::basic_string_view<Unit> text, Visit visit) {
     std::size_t from = 0;
     while (true) {
         std::size_t end = text.find_first_of(ends, from);
-        if (end != text.npos && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+        if (end != text.npos && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n') {
             from = end + 1;
             continue;
         }

@@ -86,7 +86,8 @@ MarkdownKind extensionKind(cmark_node* node) {
 
 MarkdownTree MarkdownTree::parse(std::string_view utf8) {
     registerExtensions();
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | tableSpanOption);
+    cmark_parser* parser =
+        cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | tableSpanOption);
     for (const char* name : {"table", "strikethrough", "tasklist"}) {
         if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
             cmark_parser_attach_syntax_extension(parser, extension);
@@ -104,30 +105,51 @@ void MarkdownTree::Deleter::operator()(cmark_node* node) const {
 
 MarkdownKind MarkdownNode::kind() const {
     switch (cmark_node_get_type(node_)) {
-        case CMARK_NODE_DOCUMENT: return MarkdownKind::document;
-        case CMARK_NODE_BLOCK_QUOTE: return MarkdownKind::blockQuote;
-        case CMARK_NODE_LIST: return MarkdownKind::list;
-        case CMARK_NODE_ITEM: return MarkdownKind::item;
-        case CMARK_NODE_CODE_BLOCK: return MarkdownKind::codeBlock;
-        case CMARK_NODE_HTML_BLOCK: return MarkdownKind::htmlBlock;
-        case CMARK_NODE_PARAGRAPH: return MarkdownKind::paragraph;
-        case CMARK_NODE_HEADING: return MarkdownKind::heading;
-        case CMARK_NODE_THEMATIC_BREAK: return MarkdownKind::thematicBreak;
-        case CMARK_NODE_TEXT: return MarkdownKind::text;
-        case CMARK_NODE_SOFTBREAK: return MarkdownKind::softBreak;
-        case CMARK_NODE_LINEBREAK: return MarkdownKind::lineBreak;
-        case CMARK_NODE_CODE: return MarkdownKind::code;
-        case CMARK_NODE_HTML_INLINE: return MarkdownKind::inlineHTML;
-        case CMARK_NODE_EMPH: return MarkdownKind::emphasis;
-        case CMARK_NODE_STRONG: return MarkdownKind::strong;
-        case CMARK_NODE_LINK: return MarkdownKind::link;
-        case CMARK_NODE_IMAGE: return MarkdownKind::image;
-        default: return extensionKind(node_);
+        case CMARK_NODE_DOCUMENT:
+            return MarkdownKind::document;
+        case CMARK_NODE_BLOCK_QUOTE:
+            return MarkdownKind::blockQuote;
+        case CMARK_NODE_LIST:
+            return MarkdownKind::list;
+        case CMARK_NODE_ITEM:
+            return MarkdownKind::item;
+        case CMARK_NODE_CODE_BLOCK:
+            return MarkdownKind::codeBlock;
+        case CMARK_NODE_HTML_BLOCK:
+            return MarkdownKind::htmlBlock;
+        case CMARK_NODE_PARAGRAPH:
+            return MarkdownKind::paragraph;
+        case CMARK_NODE_HEADING:
+            return MarkdownKind::heading;
+        case CMARK_NODE_THEMATIC_BREAK:
+            return MarkdownKind::thematicBreak;
+        case CMARK_NODE_TEXT:
+            return MarkdownKind::text;
+        case CMARK_NODE_SOFTBREAK:
+            return MarkdownKind::softBreak;
+        case CMARK_NODE_LINEBREAK:
+            return MarkdownKind::lineBreak;
+        case CMARK_NODE_CODE:
+            return MarkdownKind::code;
+        case CMARK_NODE_HTML_INLINE:
+            return MarkdownKind::inlineHTML;
+        case CMARK_NODE_EMPH:
+            return MarkdownKind::emphasis;
+        case CMARK_NODE_STRONG:
+            return MarkdownKind::strong;
+        case CMARK_NODE_LINK:
+            return MarkdownKind::link;
+        case CMARK_NODE_IMAGE:
+            return MarkdownKind::image;
+        default:
+            return extensionKind(node_);
     }
 }
 
 MarkdownNode MarkdownNode::parent() const { return MarkdownNode(cmark_node_parent(node_)); }
-MarkdownNode MarkdownNode::firstChild() const { return MarkdownNode(cmark_node_first_child(node_)); }
+MarkdownNode MarkdownNode::firstChild() const {
+    return MarkdownNode(cmark_node_first_child(node_));
+}
 MarkdownNode MarkdownNode::lastChild() const { return MarkdownNode(cmark_node_last_child(node_)); }
 MarkdownNode MarkdownNode::next() const { return MarkdownNode(cmark_node_next(node_)); }
 MarkdownNode MarkdownNode::previous() const { return MarkdownNode(cmark_node_previous(node_)); }
@@ -150,12 +172,14 @@ std::string_view MarkdownNode::literal() const {
             const char* text = cmark_node_get_literal(node_);
             return text ? std::string_view(text) : std::string_view();
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 
 int MarkdownNode::headingLevel() const {
-    return cmark_node_get_type(node_) == CMARK_NODE_HEADING ? cmark_node_get_heading_level(node_) : 0;
+    return cmark_node_get_type(node_) == CMARK_NODE_HEADING ? cmark_node_get_heading_level(node_)
+                                                            : 0;
 }
 
 std::string_view MarkdownNode::fenceInfo() const {
@@ -173,7 +197,8 @@ bool MarkdownNode::isFenced() const {
 }
 
 ListType MarkdownNode::listType() const {
-    return cmark_node_get_list_type(node_) == CMARK_ORDERED_LIST ? ListType::ordered : ListType::bullet;
+    return cmark_node_get_list_type(node_) == CMARK_ORDERED_LIST ? ListType::ordered
+                                                                 : ListType::bullet;
 }
 
 int MarkdownNode::listStart() const { return cmark_node_get_list_start(node_); }
@@ -181,7 +206,8 @@ int MarkdownNode::listStart() const { return cmark_node_get_list_start(node_); }
 bool MarkdownNode::isTightList() const { return cmark_node_get_list_tight(node_) != 0; }
 
 std::optional<bool> MarkdownNode::taskChecked() const {
-    if (cmark_node_get_type(node_) != CMARK_NODE_ITEM || !typeIs(node_, "tasklist")) return std::nullopt;
+    if (cmark_node_get_type(node_) != CMARK_NODE_ITEM || !typeIs(node_, "tasklist"))
+        return std::nullopt;
     return cmark_gfm_extensions_get_tasklist_item_checked(node_);
 }
 
@@ -207,17 +233,26 @@ std::vector<TableAlignment> MarkdownNode::tableAlignments() const {
     alignments.reserve(columns);
     for (uint16_t column = 0; column < columns; ++column) {
         switch (raw ? raw[column] : 0) {
-            case 'l': alignments.push_back(TableAlignment::left); break;
-            case 'c': alignments.push_back(TableAlignment::center); break;
-            case 'r': alignments.push_back(TableAlignment::right); break;
-            default: alignments.push_back(TableAlignment::none); break;
+            case 'l':
+                alignments.push_back(TableAlignment::left);
+                break;
+            case 'c':
+                alignments.push_back(TableAlignment::center);
+                break;
+            case 'r':
+                alignments.push_back(TableAlignment::right);
+                break;
+            default:
+                alignments.push_back(TableAlignment::none);
+                break;
         }
     }
     return alignments;
 }
 
 bool MarkdownNode::isHeaderRow() const {
-    return kind() == MarkdownKind::tableRow && cmark_gfm_extensions_get_table_row_is_header(node_) != 0;
+    return kind() == MarkdownKind::tableRow &&
+           cmark_gfm_extensions_get_table_row_is_header(node_) != 0;
 }
 
 void MarkdownVisitor::visitChildren(MarkdownNode node) {
@@ -226,29 +261,75 @@ void MarkdownVisitor::visitChildren(MarkdownNode node) {
 
 void MarkdownVisitor::visit(MarkdownNode node) {
     switch (node.kind()) {
-        case MarkdownKind::document: visitDocument(node); break;
-        case MarkdownKind::blockQuote: visitBlockQuote(node); break;
-        case MarkdownKind::list: visitList(node); break;
-        case MarkdownKind::item: visitItem(node); break;
-        case MarkdownKind::codeBlock: visitCodeBlock(node); break;
-        case MarkdownKind::htmlBlock: visitHTMLBlock(node); break;
-        case MarkdownKind::paragraph: visitParagraph(node); break;
-        case MarkdownKind::heading: visitHeading(node); break;
-        case MarkdownKind::thematicBreak: visitThematicBreak(node); break;
-        case MarkdownKind::table: visitTable(node); break;
-        case MarkdownKind::tableRow: visitTableRow(node); break;
-        case MarkdownKind::tableCell: visitTableCell(node); break;
-        case MarkdownKind::text: visitText(node); break;
-        case MarkdownKind::softBreak: visitSoftBreak(node); break;
-        case MarkdownKind::lineBreak: visitLineBreak(node); break;
-        case MarkdownKind::code: visitCode(node); break;
-        case MarkdownKind::inlineHTML: visitInlineHTML(node); break;
-        case MarkdownKind::emphasis: visitEmphasis(node); break;
-        case MarkdownKind::strong: visitStrong(node); break;
-        case MarkdownKind::strikethrough: visitStrikethrough(node); break;
-        case MarkdownKind::link: visitLink(node); break;
-        case MarkdownKind::image: visitImage(node); break;
-        case MarkdownKind::other: visitOther(node); break;
+        case MarkdownKind::document:
+            visitDocument(node);
+            break;
+        case MarkdownKind::blockQuote:
+            visitBlockQuote(node);
+            break;
+        case MarkdownKind::list:
+            visitList(node);
+            break;
+        case MarkdownKind::item:
+            visitItem(node);
+            break;
+        case MarkdownKind::codeBlock:
+            visitCodeBlock(node);
+            break;
+        case MarkdownKind::htmlBlock:
+            visitHTMLBlock(node);
+            break;
+        case MarkdownKind::paragraph:
+            visitParagraph(node);
+            break;
+        case MarkdownKind::heading:
+            visitHeading(node);
+            break;
+        case MarkdownKind::thematicBreak:
+            visitThematicBreak(node);
+            break;
+        case MarkdownKind::table:
+            visitTable(node);
+            break;
+        case MarkdownKind::tableRow:
+            visitTableRow(node);
+            break;
+        case MarkdownKind::tableCell:
+            visitTableCell(node);
+            break;
+        case MarkdownKind::text:
+            visitText(node);
+            break;
+        case MarkdownKind::softBreak:
+            visitSoftBreak(node);
+            break;
+        case MarkdownKind::lineBreak:
+            visitLineBreak(node);
+            break;
+        case MarkdownKind::code:
+            visitCode(node);
+            break;
+        case MarkdownKind::inlineHTML:
+            visitInlineHTML(node);
+            break;
+        case MarkdownKind::emphasis:
+            visitEmphasis(node);
+            break;
+        case MarkdownKind::strong:
+            visitStrong(node);
+            break;
+        case MarkdownKind::strikethrough:
+            visitStrikethrough(node);
+            break;
+        case MarkdownKind::link:
+            visitLink(node);
+            break;
+        case MarkdownKind::image:
+            visitImage(node);
+            break;
+        case MarkdownKind::other:
+            visitOther(node);
+            break;
     }
 }
 

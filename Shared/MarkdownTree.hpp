@@ -57,7 +57,7 @@ struct SourceRange {
 
 // A non-owning view of one node of a parsed tree; valid while its MarkdownTree lives.
 class MarkdownNode {
-public:
+  public:
     class Children;
 
     MarkdownNode() = default;
@@ -99,14 +99,14 @@ public:
 
     cmark_node* raw() const { return node_; }
 
-private:
+  private:
     cmark_node* node_ = nullptr;
 };
 
 class MarkdownNode::Children {
-public:
+  public:
     class iterator {
-    public:
+      public:
         explicit iterator(MarkdownNode node) : node_(node) {}
         MarkdownNode operator*() const { return node_; }
         iterator& operator++() {
@@ -115,7 +115,7 @@ public:
         }
         friend bool operator==(const iterator&, const iterator&) = default;
 
-    private:
+      private:
         MarkdownNode node_;
     };
 
@@ -123,7 +123,7 @@ public:
     iterator begin() const { return iterator(parent_ ? parent_.firstChild() : MarkdownNode()); }
     iterator end() const { return iterator(MarkdownNode()); }
 
-private:
+  private:
     MarkdownNode parent_;
 };
 
@@ -132,12 +132,12 @@ private:
 // task-list extensions attached in that order; no others. Any text parses; parsing may run on
 // many threads at once.
 class MarkdownTree {
-public:
+  public:
     static MarkdownTree parse(std::string_view utf8);
 
     MarkdownNode document() const { return MarkdownNode(root_.get()); }
 
-private:
+  private:
     struct Deleter {
         void operator()(cmark_node* node) const;
     };
@@ -149,13 +149,13 @@ private:
 // Visits a tree with one operation per node kind. Each operation's default visits the
 // node's children in order; override the ones you need.
 class MarkdownVisitor {
-public:
+  public:
     virtual ~MarkdownVisitor() = default;
 
     void visit(MarkdownNode node);
     void visitChildren(MarkdownNode node);
 
-protected:
+  protected:
     virtual void visitDocument(MarkdownNode node) { visitChildren(node); }
     virtual void visitBlockQuote(MarkdownNode node) { visitChildren(node); }
     virtual void visitList(MarkdownNode node) { visitChildren(node); }

@@ -5,7 +5,8 @@ namespace tolva {
 // The page's built-in style sheet: the light and dark colour properties, then one rule set a
 // line. 58 lines joined by LF, without a final line feed; the caller's CSS follows it directly.
 std::string_view HTMLPage::styleSheet() {
-    static constexpr std::string_view sheet = R"css(:root{--k:#a2432b;--s:#3f7a3a;--c:#8b867c;--n:#9a5b00;--f:#1f6c8a;--t:#7a4a96;--bg:#ffffff;--fg:#141414;--muted:#6f6e6b;--rule:#e6e5e2;--code-bg:#f4f4f1;--code-fg:#141414;--accent:#8a5a2b;--bar:#d6d5d1;--box:#141414;--box-fg:#fff}
+    static constexpr std::string_view sheet =
+        R"css(:root{--k:#a2432b;--s:#3f7a3a;--c:#8b867c;--n:#9a5b00;--f:#1f6c8a;--t:#7a4a96;--bg:#ffffff;--fg:#141414;--muted:#6f6e6b;--rule:#e6e5e2;--code-bg:#f4f4f1;--code-fg:#141414;--accent:#8a5a2b;--bar:#d6d5d1;--box:#141414;--box-fg:#fff}
 @media (prefers-color-scheme: dark){:root{--k:#e0905f;--s:#a9c27c;--c:#7f786d;--n:#dbaa6a;--f:#7fb7cd;--t:#c9a6d8;--bg:#1b1a18;--fg:#ece6dc;--muted:#8f887d;--rule:#34312c;--code-bg:#252421;--code-fg:#d9a869;--accent:#d9a869;--bar:#4a463f;--box:#ece6dc;--box-fg:#1b1a18}}
 *{box-sizing:border-box}
 html{background:var(--bg)}

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build git ca-certificates
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   libicu-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtkmm-4.0-dev libwebkitgtk-6.0-dev libfontconfig-dev libpango1.0-dev

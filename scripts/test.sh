@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+# Every C++ file in the tree is formatted by the root .clang-format; an unformatted file fails.
+git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 jobs=$(nproc)
 fuzz_seconds=${TOLVA_FUZZ_SECONDS:-20}
 

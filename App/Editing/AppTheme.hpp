@@ -14,8 +14,19 @@ namespace tolva {
 class Settings;
 
 enum class AppThemeCase {
-    latte, paper, matcha, snow, rose, sky,                       // light
-    roast, espresso, midnight, graphite, forest, plum, ink,      // dark
+    latte,
+    paper,
+    matcha,
+    snow,
+    rose,
+    sky,  // light
+    roast,
+    espresso,
+    midnight,
+    graphite,
+    forest,
+    plum,
+    ink,  // dark
 };
 
 // The thirteen colour themes, stored by case name; the first six are light, the rest dark.
@@ -23,7 +34,7 @@ struct AppTheme : StoredChoice<AppTheme, AppThemeCase, 13> {
     using StoredChoice::StoredChoice;
     using enum AppThemeCase;
     static constexpr std::array<std::string_view, 13> names{
-        "latte", "paper", "matcha", "snow", "rose", "sky", "roast",
+        "latte",    "paper",    "matcha",   "snow",   "rose", "sky", "roast",
         "espresso", "midnight", "graphite", "forest", "plum", "ink"};
 
     // The theme's fixed palette.

@@ -99,17 +99,23 @@ std::optional<std::string> FontSettings::faceName(bool mono, double weight) cons
     const std::string step(snap(weight).name);
     if (mono) {
         switch (code.value) {
-            case CodeFont::geistMono: return "GeistMono-" + step;
-            case CodeFont::sfMono: return std::nullopt;
-            case CodeFont::menlo: return weight >= 590 ? "Menlo-Bold" : "Menlo-Regular";
+            case CodeFont::geistMono:
+                return "GeistMono-" + step;
+            case CodeFont::sfMono:
+                return std::nullopt;
+            case CodeFont::menlo:
+                return weight >= 590 ? "Menlo-Bold" : "Menlo-Regular";
         }
         return std::nullopt;
     }
     switch (text.value) {
-        case TextFont::geist: return "Geist-" + step;
+        case TextFont::geist:
+            return "Geist-" + step;
         case TextFont::system:
-        case TextFont::newYork: return std::nullopt;
-        case TextFont::charter: return weight >= 590 ? "Charter-Bold" : "Charter-Roman";
+        case TextFont::newYork:
+            return std::nullopt;
+        case TextFont::charter:
+            return weight >= 590 ? "Charter-Bold" : "Charter-Roman";
         case TextFont::avenir:
             return weight >= 690   ? "AvenirNext-Bold"
                    : weight >= 590 ? "AvenirNext-DemiBold"
@@ -145,10 +151,8 @@ const FontDescription& FontSettings::font(bool mono, double size, double weight)
 
 std::string FontSettings::css(bool includeSize) const {
     static constexpr std::array<std::string_view, 5> textStacks{
-        "'Geist',-apple-system,system-ui,sans-serif",
-        "-apple-system,system-ui,sans-serif",
-        "ui-serif,'New York',Georgia,serif",
-        "Charter,'Iowan Old Style',Georgia,serif",
+        "'Geist',-apple-system,system-ui,sans-serif", "-apple-system,system-ui,sans-serif",
+        "ui-serif,'New York',Georgia,serif",          "Charter,'Iowan Old Style',Georgia,serif",
         "'Avenir Next',-apple-system,sans-serif",
     };
     static constexpr std::array<std::string_view, 3> codeStacks{

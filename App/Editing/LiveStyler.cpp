@@ -34,7 +34,8 @@ void writeKind(MarkdownNode node, std::string& out) {
             out += '|';
             out += node.fenceInfo();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -52,7 +53,8 @@ void prefetch(MarkdownNode node) {
 // recursing, so inline nesting of any depth takes no stack. A node's first child and next
 // sibling are fetched into the cache while the node itself is read, so the walk does not
 // wait for memory at every node.
-std::optional<TextRange> collect(MarkdownNode top, const SourceMap& map, std::vector<Block>& nodes) {
+std::optional<TextRange> collect(MarkdownNode top, const SourceMap& map,
+                                 std::vector<Block>& nodes) {
     bool covered = false;
     std::size_t lo = 0;
     std::size_t hi = 0;
@@ -166,29 +168,52 @@ bool sameEntries(const std::vector<Block>& a, KeepA keepA, Index shiftA,
 
 std::string_view LiveStyler::kindName(MarkdownKind kind) {
     switch (kind) {
-        case MarkdownKind::document: return "Document";
-        case MarkdownKind::blockQuote: return "BlockQuote";
-        case MarkdownKind::list: return "List";
-        case MarkdownKind::item: return "ListItem";
-        case MarkdownKind::codeBlock: return "CodeBlock";
-        case MarkdownKind::htmlBlock: return "HTMLBlock";
-        case MarkdownKind::paragraph: return "Paragraph";
-        case MarkdownKind::heading: return "Heading";
-        case MarkdownKind::thematicBreak: return "ThematicBreak";
-        case MarkdownKind::table: return "Table";
-        case MarkdownKind::tableRow: return "TableRow";
-        case MarkdownKind::tableCell: return "TableCell";
-        case MarkdownKind::text: return "Text";
-        case MarkdownKind::softBreak: return "SoftBreak";
-        case MarkdownKind::lineBreak: return "LineBreak";
-        case MarkdownKind::code: return "InlineCode";
-        case MarkdownKind::inlineHTML: return "InlineHTML";
-        case MarkdownKind::emphasis: return "Emphasis";
-        case MarkdownKind::strong: return "Strong";
-        case MarkdownKind::strikethrough: return "Strikethrough";
-        case MarkdownKind::link: return "Link";
-        case MarkdownKind::image: return "Image";
-        case MarkdownKind::other: return "Other";
+        case MarkdownKind::document:
+            return "Document";
+        case MarkdownKind::blockQuote:
+            return "BlockQuote";
+        case MarkdownKind::list:
+            return "List";
+        case MarkdownKind::item:
+            return "ListItem";
+        case MarkdownKind::codeBlock:
+            return "CodeBlock";
+        case MarkdownKind::htmlBlock:
+            return "HTMLBlock";
+        case MarkdownKind::paragraph:
+            return "Paragraph";
+        case MarkdownKind::heading:
+            return "Heading";
+        case MarkdownKind::thematicBreak:
+            return "ThematicBreak";
+        case MarkdownKind::table:
+            return "Table";
+        case MarkdownKind::tableRow:
+            return "TableRow";
+        case MarkdownKind::tableCell:
+            return "TableCell";
+        case MarkdownKind::text:
+            return "Text";
+        case MarkdownKind::softBreak:
+            return "SoftBreak";
+        case MarkdownKind::lineBreak:
+            return "LineBreak";
+        case MarkdownKind::code:
+            return "InlineCode";
+        case MarkdownKind::inlineHTML:
+            return "InlineHTML";
+        case MarkdownKind::emphasis:
+            return "Emphasis";
+        case MarkdownKind::strong:
+            return "Strong";
+        case MarkdownKind::strikethrough:
+            return "Strikethrough";
+        case MarkdownKind::link:
+            return "Link";
+        case MarkdownKind::image:
+            return "Image";
+        case MarkdownKind::other:
+            return "Other";
     }
     return "Other";
 }
@@ -215,8 +240,12 @@ LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
     }
 
     // The parser keeps no reference to its input, so the UTF-8 form is dropped at once.
-    Parsed parsed{MarkdownTree::parse(parserInput(text, frontMatter, separatorEnd)), std::move(map),
-                  {}, frontMatter, {}, false};
+    Parsed parsed{MarkdownTree::parse(parserInput(text, frontMatter, separatorEnd)),
+                  std::move(map),
+                  {},
+                  frontMatter,
+                  {},
+                  false};
     // A guess at the number of nodes that spares most of the array's growth: text dense with
     // markup has about one node per five units.
     parsed.signature.nodes.reserve(text.size() / 5 + 16);
@@ -225,7 +254,8 @@ LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
         parsed.signature.nodes.push_back(Block{"FrontMatter", *frontMatter});
     }
     for (MarkdownNode child : parsed.document.document().children()) {
-        if (const std::optional<TextRange> cover = collect(child, parsed.map, parsed.signature.nodes)) {
+        if (const std::optional<TextRange> cover =
+                collect(child, parsed.map, parsed.signature.nodes)) {
             parsed.signature.blocks.push_back(Block{std::string(kindName(child.kind())), *cover});
             parsed.topLevel.push_back(TopLevelBlock{child, *cover});
         }

@@ -91,7 +91,8 @@ SourceMap::SourceMap(std::u16string_view source, std::size_t breakAt)
 
         if (end < limit) {
             // A line feed, a carriage return, or both as one terminator.
-            start = end + (units[end] == u'\r' && end + 1 < size && units[end + 1] == u'\n' ? 2 : 1);
+            start =
+                end + (units[end] == u'\r' && end + 1 < size && units[end + 1] == u'\n' ? 2 : 1);
         } else if (addedEnd) {
             start = end;
         } else {
@@ -107,8 +108,8 @@ std::size_t SourceMap::unitsWithin(std::size_t i, std::size_t column) const {
     // the next boundary's count, so the search never lands between the pair.
     const auto first = bytesBefore->begin() + static_cast<std::ptrdiff_t>(byteStarts[i]);
     const auto last = first + static_cast<std::ptrdiff_t>(lengths[i] + 1);
-    const auto fits = std::upper_bound(first, last, column,
-                                       [](std::size_t c, std::uint32_t b) { return c < b; });
+    const auto fits =
+        std::upper_bound(first, last, column, [](std::size_t c, std::uint32_t b) { return c < b; });
     return std::min(static_cast<std::size_t>(fits - first) - 1, lengths[i]);
 }
 

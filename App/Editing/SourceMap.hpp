@@ -19,11 +19,11 @@ namespace tolva {
 // (one terminator); a text with n terminators has n + 1 lines, empty ones included. Lengths
 // and line texts leave the terminator out.
 struct SourceMap {
-    std::vector<std::size_t> starts;         // UTF-16 offset of each line's first unit
-    std::vector<std::size_t> lengths;        // UTF-16 length of each line, without terminator
-    std::vector<std::u16string_view> lines;  // each line's text (views into `text`)
-    std::vector<bool> ascii;                 // ASCII characters only, no NUL: bytes = units
-    std::size_t length = 0;                  // UTF-16 length of the whole text
+    std::vector<std::size_t> starts;             // UTF-16 offset of each line's first unit
+    std::vector<std::size_t> lengths;            // UTF-16 length of each line, without terminator
+    std::vector<std::u16string_view> lines;      // each line's text (views into `text`)
+    std::vector<bool> ascii;                     // ASCII characters only, no NUL: bytes = units
+    std::size_t length = 0;                      // UTF-16 length of the whole text
     std::shared_ptr<const std::u16string> text;  // the text the lines view; shared by copies
     // For the lines that are not all ASCII: the UTF-8 bytes before each unit of the line and
     // before its end (`lengths[i] + 1` entries from `byteStarts[i]`; the unit after a high
@@ -68,7 +68,7 @@ struct SourceMap {
         return source ? range(*source) : std::nullopt;
     }
 
-private:
+  private:
     // The units of non-ASCII line `i` whose UTF-8 bytes fit in `column`.
     std::size_t unitsWithin(std::size_t i, std::size_t column) const;
 };

@@ -10,8 +10,8 @@ enum class TextFontCase { geist, system, newYork, charter, avenir };
 struct TextFont : StoredChoice<TextFont, TextFontCase, 5> {
     using StoredChoice::StoredChoice;
     using enum TextFontCase;
-    static constexpr std::array<std::string_view, 5> names{"geist", "system", "newYork",
-                                                           "charter", "avenir"};
+    static constexpr std::array<std::string_view, 5> names{"geist", "system", "newYork", "charter",
+                                                           "avenir"};
 };
 
 }  // namespace tolva

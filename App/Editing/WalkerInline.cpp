@@ -273,8 +273,7 @@ std::size_t utf8Length(std::u16string_view text) {
 // followed down through links and images to the first node whose own start the parser places
 // right, and the text must show that node's opening character where it is expected. `lag` is
 // how many lines the parser's line numbers run behind so far.
-std::optional<Walker::LineFix> Walker::lineFix(MarkdownNode node, int lag,
-                                               bool hardBreak) const {
+std::optional<Walker::LineFix> Walker::lineFix(MarkdownNode node, int lag, bool hardBreak) const {
     MarkdownNode n = node;
     while (n && (n.kind() == MarkdownKind::link || n.kind() == MarkdownKind::image)) {
         n = n.firstChild();
@@ -369,11 +368,11 @@ std::optional<Walker::LineFix> Walker::fixAfterSpan(MarkdownNode node, int lag) 
 }
 
 SourcePosition Walker::realPosition(SourcePosition position) const {
-    const auto after = std::upper_bound(
-        lineFixes_.begin(), lineFixes_.end(), std::pair(position.line, position.column),
-        [](const std::pair<int, int>& p, const LineFix& fix) {
-            return p < std::pair(fix.line, fix.from);
-        });
+    const auto after = std::upper_bound(lineFixes_.begin(), lineFixes_.end(),
+                                        std::pair(position.line, position.column),
+                                        [](const std::pair<int, int>& p, const LineFix& fix) {
+                                            return p < std::pair(fix.line, fix.from);
+                                        });
     if (after == lineFixes_.begin()) return position;
     const LineFix& fix = *(after - 1);
     if (fix.line != position.line) {
@@ -385,9 +384,9 @@ SourcePosition Walker::realPosition(SourcePosition position) const {
 }
 
 int Walker::deltaOf(int realLine) const {
-    const auto it = std::lower_bound(
-        lineFixes_.begin(), lineFixes_.end(), realLine,
-        [](const LineFix& fix, int line) { return fix.realLine < line; });
+    const auto it =
+        std::lower_bound(lineFixes_.begin(), lineFixes_.end(), realLine,
+                         [](const LineFix& fix, int line) { return fix.realLine < line; });
     return it != lineFixes_.end() && it->realLine == realLine ? it->delta : 0;
 }
 

@@ -15,7 +15,8 @@ using namespace tolva;
 void checkInside(const LiveStyler::Parsed& parsed, std::size_t length) {
     for (const auto* list : {&parsed.signature.blocks, &parsed.signature.nodes}) {
         for (const LiveStyler::Block& b : *list) {
-            if (b.range.location > length || b.range.length > length - b.range.location) std::abort();
+            if (b.range.location > length || b.range.length > length - b.range.location)
+                std::abort();
         }
     }
     for (const auto& top : parsed.topLevel) {

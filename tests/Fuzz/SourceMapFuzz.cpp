@@ -1,13 +1,13 @@
 // Arbitrary UTF-16 text (unpaired surrogates, NULs, lone CRs and all): the UTF-8 conversion
 // equals ICU's, the line table splits where a plain unit-by-unit split does, and the parse
 // gives a plain result exactly when the nesting guard rejects the text.
+#include <unicode/unistr.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <unicode/unistr.h>
 
 #include "App/Editing/LiveStyler.hpp"
 #include "App/Editing/SourceMap.hpp"

@@ -1,10 +1,10 @@
-#include "Platform/AttributedText.hpp"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include "Platform/AttributedText.hpp"
 
 namespace tolva {
 namespace {
@@ -39,14 +39,22 @@ TEST(AttributedText, PlainInsertedTextTakesTheNeighbouringAttributes) {
         std::string runs;
     };
     const Case cases[] = {
-        {"replacing takes the first replaced character", {1, 2}, u"xyz", u"axyzBcc",
+        {"replacing takes the first replaced character",
+         {1, 2},
+         u"xyz",
+         u"axyzBcc",
          "0+4R 4+1B 5+2- "},
         {"replacing starting in a blue run", {2, 3}, u"x", u"aaxc", "0+2R 2+1B 3+1- "},
-        {"inserting takes the character before", {2, 0}, u"xy", u"aaxyBBcc",
+        {"inserting takes the character before", {2, 0}, u"xy", u"aaxyBBcc", "0+4R 4+2B 6+2- "},
+        {"inserting at the very start takes the character after",
+         {0, 0},
+         u"xy",
+         u"xyaaBBcc",
          "0+4R 4+2B 6+2- "},
-        {"inserting at the very start takes the character after", {0, 0}, u"xy", u"xyaaBBcc",
-         "0+4R 4+2B 6+2- "},
-        {"inserting at the end takes the last character", {6, 0}, u"x", u"aaBBccx",
+        {"inserting at the end takes the last character",
+         {6, 0},
+         u"x",
+         u"aaBBccx",
          "0+2R 2+2B 4+3- "},
         {"deleting a whole run merges nothing else", {2, 2}, u"", u"aacc", "0+2R 2+2- "},
         {"deleting across runs", {1, 4}, u"", u"ac", "0+1R 1+1- "},

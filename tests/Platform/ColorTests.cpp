@@ -1,6 +1,6 @@
-#include "Platform/Color.hpp"
-
 #include <gtest/gtest.h>
+
+#include "Platform/Color.hpp"
 
 namespace tolva {
 namespace {

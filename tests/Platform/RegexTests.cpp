@@ -1,9 +1,9 @@
-#include "Platform/Regex.hpp"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
+
+#include "Platform/Regex.hpp"
 
 using tolva::Regex;
 using tolva::TextRange;
@@ -34,6 +34,4 @@ TEST(Regex, OnePatternServesManyThreads) {
     for (std::size_t count : counts) EXPECT_EQ(count, 2000u);
 }
 
-TEST(RegexDeathTest, BadFixedPatternAborts) {
-    EXPECT_DEATH(Regex(u"(unclosed"), "");
-}
+TEST(RegexDeathTest, BadFixedPatternAborts) { EXPECT_DEATH(Regex(u"(unclosed"), ""); }

@@ -1,9 +1,9 @@
-#include "Platform/Unicode.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "Platform/Unicode.hpp"
 
 using namespace tolva::unicode;
 
@@ -53,8 +53,10 @@ TEST(Unicode, UTF8ConversionAtEveryPlaceInARun) {
     for (const Case& c : cases) {
         for (std::size_t before = 0; before <= 9; ++before) {
             for (std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
-                const std::u16string text = std::u16string(before, u'a') + c.unit + std::u16string(after, u'b');
-                const std::string expected = std::string(before, 'a') + c.bytes + std::string(after, 'b');
+                const std::u16string text =
+                    std::u16string(before, u'a') + c.unit + std::u16string(after, u'b');
+                const std::string expected =
+                    std::string(before, 'a') + c.bytes + std::string(after, 'b');
                 EXPECT_EQ(toUTF8(text), expected) << c.name << " after " << before;
                 EXPECT_EQ(utf8Length(text), expected.size()) << c.name << " after " << before;
             }

@@ -18,13 +18,13 @@ TEST(HTMLEscaping, AlertKinds) {
         std::optional<std::string_view> expected;
     };
     const Case cases[] = {
-        {"[!NOTE]", "note"},          {"[!Note]", "note"},
-        {"  [!note] ", "note"},       {"[!Tip]", "tip"},
+        {"[!NOTE]", "note"},           {"[!Note]", "note"},
+        {"  [!note] ", "note"},        {"[!Tip]", "tip"},
         {"[!IMPORTANT]", "important"}, {"\t[!warning]\xC2\xA0", "warning"},
-        {"[!CAUTION]", "caution"},    {"[! note]", std::nullopt},
-        {"[!NOTE]x", std::nullopt},   {"[!INFO]", std::nullopt},
-        {"[!tip].", std::nullopt},    {"", std::nullopt},
-        {"\n[!note]", std::nullopt},  {"[!]", std::nullopt},
+        {"[!CAUTION]", "caution"},     {"[! note]", std::nullopt},
+        {"[!NOTE]x", std::nullopt},    {"[!INFO]", std::nullopt},
+        {"[!tip].", std::nullopt},     {"", std::nullopt},
+        {"\n[!note]", std::nullopt},   {"[!]", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HTMLRenderer::alertKind(std::string_view(c.text)), c.expected) << c.text;

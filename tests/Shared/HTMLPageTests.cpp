@@ -222,8 +222,9 @@ TEST(HTMLPage, AlternativeTextIsNotSearchedForImages) {
     }
     markdown += "](z.gif)";
     const std::string shown = mainOf(HTMLPage::render(markdown, dir.path(), ""));
-    EXPECT_TRUE(shown.starts_with("<p><img src=\"data:image/gif;base64,R0lGODlh\" "
-                                  "alt=\"&lt;img src=&quot;10.gif&quot;&gt;"))
+    EXPECT_TRUE(
+        shown.starts_with("<p><img src=\"data:image/gif;base64,R0lGODlh\" "
+                          "alt=\"&lt;img src=&quot;10.gif&quot;&gt;"))
         << shown;
 }
 

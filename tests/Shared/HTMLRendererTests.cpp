@@ -213,7 +213,9 @@ TEST(HTMLRenderer, RepeatedImagesShareThePageTotal) {
     const ImageMap images = {{"big.png", big}, {"small.png", "data:image/png;base64,AAAA"}};
     auto count = [](const std::string& text, std::string_view what) {
         std::size_t n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
         return n;
     };
 
@@ -226,9 +228,10 @@ TEST(HTMLRenderer, RepeatedImagesShareThePageTotal) {
     EXPECT_LT(page.size(), 32'000'000u + 100'000u);
 
     // Raw HTML draws on the same total: its images that no longer fit become placeholders.
-    page = body("![b](big.png) ![b](big.png) ![b](big.png)\n\n"
-                "<p><img src=\"big.png\"> <img src=\"small.png\"></p>",
-                images);
+    page = body(
+        "![b](big.png) ![b](big.png) ![b](big.png)\n\n"
+        "<p><img src=\"big.png\"> <img src=\"small.png\"></p>",
+        images);
     EXPECT_EQ(count(page, big), 3u);
     EXPECT_EQ(count(page, "base64,AAAA\""), 1u);
     EXPECT_EQ(count(page, "<span class=\"img\">"), 1u);

@@ -149,7 +149,9 @@ const Case cases[] = {
      u"SeLeCt count(*) FrOm `t`",
      {{"k", 0, 6}, {"f", 7, 5}, {"k", 16, 4}, {"s", 21, 3}}},
     {"sql lone dash is plain", u"sql", u"a - b --c", {{"c", 6, 3}}},
-    {"sql lower-cases non-ASCII words too (Kelvin sign)", u"sql", u"\u212Aey KEY",
+    {"sql lower-cases non-ASCII words too (Kelvin sign)",
+     u"sql",
+     u"\u212Aey KEY",
      {{"k", 0, 3}, {"k", 4, 3}}},
 
     // JSON

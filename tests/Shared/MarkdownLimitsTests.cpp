@@ -62,7 +62,8 @@ TEST(MarkdownLimits, ExceedsNesting) {
          false},
         // The parser ends a line at a lone CR, so the guard does too.
         {"a lone carriage return ends a line", "x\r" + repeat(">", 40), 32, true},
-        {"a CR before an LF stays in its line", repeat(">", 32) + "\r\n" + repeat(">", 32), 32, false},
+        {"a CR before an LF stays in its line", repeat(">", 32) + "\r\n" + repeat(">", 32), 32,
+         false},
         {"non-ASCII stops the scan", "\xC3\xA9" + repeat(">", 40), 32, false},
     };
     for (const Case& c : cases) {

@@ -1,10 +1,10 @@
-#include "Shared/MarkdownTree.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "Shared/MarkdownTree.hpp"
 
 using namespace tolva;
 
@@ -62,10 +62,20 @@ TEST(MarkdownTree, EveryNodeKind) {
         {"fenced code", "```swift\nx\n```", {K::document, K::codeBlock}},
         {"html block", "<div>\nx\n</div>", {K::document, K::htmlBlock}},
         {"thematic break", "***", {K::document, K::thematicBreak}},
-        {"breaks", "a\nb  \nc", {K::document, K::paragraph, K::text, K::softBreak, K::text, K::lineBreak, K::text}},
-        {"inlines", "*e* **s** ~~d~~ `c` <b>", {K::document, K::paragraph, K::emphasis, K::text, K::text, K::strong, K::text, K::text, K::strikethrough, K::text, K::text, K::code, K::text, K::inlineHTML}},
-        {"link and image", "[l](u) ![i](p.png)", {K::document, K::paragraph, K::link, K::text, K::text, K::image, K::text}},
-        {"table", "|a|\n|-|\n|1|", {K::document, K::table, K::tableRow, K::tableCell, K::text, K::tableRow, K::tableCell, K::text}},
+        {"breaks",
+         "a\nb  \nc",
+         {K::document, K::paragraph, K::text, K::softBreak, K::text, K::lineBreak, K::text}},
+        {"inlines",
+         "*e* **s** ~~d~~ `c` <b>",
+         {K::document, K::paragraph, K::emphasis, K::text, K::text, K::strong, K::text, K::text,
+          K::strikethrough, K::text, K::text, K::code, K::text, K::inlineHTML}},
+        {"link and image",
+         "[l](u) ![i](p.png)",
+         {K::document, K::paragraph, K::link, K::text, K::text, K::image, K::text}},
+        {"table",
+         "|a|\n|-|\n|1|",
+         {K::document, K::table, K::tableRow, K::tableCell, K::text, K::tableRow, K::tableCell,
+          K::text}},
     };
     for (const Case& c : cases) EXPECT_EQ(kindsOf(c.markdown), c.kinds) << c.name;
 }
@@ -95,8 +105,9 @@ TEST(MarkdownTree, Properties) {
     EXPECT_TRUE(node.isFenced());
 
     node = node.next();
-    EXPECT_EQ(node.tableAlignments(), (std::vector<TableAlignment>{TableAlignment::left, TableAlignment::center,
-                                                                    TableAlignment::right, TableAlignment::none}));
+    EXPECT_EQ(node.tableAlignments(),
+              (std::vector<TableAlignment>{TableAlignment::left, TableAlignment::center,
+                                           TableAlignment::right, TableAlignment::none}));
     EXPECT_TRUE(node.firstChild().isHeaderRow());
     EXPECT_FALSE(node.lastChild().isHeaderRow());
 
@@ -129,7 +140,8 @@ TEST(MarkdownTree, ParsesOnManyThreadsAtOnce) {
     for (std::size_t t = 0; t < headings.size(); ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {
-                const MarkdownTree tree = MarkdownTree::parse("# h\n\n|a|\n|-|\n|~~b~~|\n\n- [x] t\n");
+                const MarkdownTree tree =
+                    MarkdownTree::parse("# h\n\n|a|\n|-|\n|~~b~~|\n\n- [x] t\n");
                 if (tree.document().firstChild().kind() == MarkdownKind::heading) ++headings[t];
             }
         });

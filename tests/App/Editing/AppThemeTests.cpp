@@ -1,7 +1,6 @@
-#include "App/Editing/AppTheme.hpp"
-
 #include <gtest/gtest.h>
 
+#include "App/Editing/AppTheme.hpp"
 #include "App/Editing/CodeFont.hpp"
 #include "App/Editing/PaperSize.hpp"
 #include "App/Editing/TextFont.hpp"
@@ -46,7 +45,8 @@ TEST(AppTheme, ResolvesStoredNames) {
 TEST(AppTheme, CasesAndGroups) {
     std::string names;
     for (AppTheme theme : AppTheme::allCases()) names += std::string(theme.rawValue()) + " ";
-    EXPECT_EQ(names, "latte paper matcha snow rose sky roast espresso midnight graphite forest plum ink ");
+    EXPECT_EQ(names,
+              "latte paper matcha snow rose sky roast espresso midnight graphite forest plum ink ");
     ASSERT_EQ(AppTheme::light().size(), 6u);
     EXPECT_EQ(AppTheme::light().front(), AppTheme::latte);
     EXPECT_EQ(AppTheme::light().back(), AppTheme::sky);
@@ -66,19 +66,45 @@ TEST(AppTheme, EveryPaletteHoldsItsColours) {
         Palette palette;
     };
     const Case cases[] = {
-        {AppTheme::latte, {false, "#ffffff", "#141414", "#6f6e6b", "#e6e5e2", "#f4f4f1", "#141414", "#8a5a2b", "#d6d5d1", "#141414", "#ffffff"}},
-        {AppTheme::paper, {false, "#f8f4ea", "#26221b", "#7d7566", "#e6dfcf", "#efe8d8", "#8a4a24", "#b0522d", "#d6cdb8", "#26221b", "#f8f4ea"}},
-        {AppTheme::matcha, {false, "#f5f8ec", "#1f2a18", "#6b7a5c", "#dfe6cf", "#eaf0da", "#2f4a1f", "#4a7a2a", "#c5d2ad", "#1f2a18", "#f5f8ec"}},
-        {AppTheme::snow, {false, "#fbfbfd", "#1d1d1f", "#6e6e73", "#e5e5ea", "#f1f1f4", "#1d1d1f", "#2f6fdb", "#d2d2d7", "#1d1d1f", "#fbfbfd"}},
-        {AppTheme::rose, {false, "#fdf7f6", "#2b1d1f", "#8a6f73", "#f0e1df", "#f8ecea", "#7a2e3a", "#b4475a", "#e6cfcc", "#2b1d1f", "#fdf7f6"}},
-        {AppTheme::sky, {false, "#f5f9fc", "#13263a", "#5f7387", "#dfe8f0", "#e9f1f7", "#1c4f7a", "#1f6fb2", "#c8d6e3", "#13263a", "#f5f9fc"}},
-        {AppTheme::roast, {true, "#1b1a18", "#ece6dc", "#8f887d", "#34312c", "#252421", "#d9a869", "#d9a869", "#4a463f", "#ece6dc", "#1b1a18"}},
-        {AppTheme::espresso, {true, "#1d1510", "#efe3d3", "#a08f7b", "#3a2c20", "#281d15", "#e0a868", "#e0a060", "#5a4533", "#efe3d3", "#1d1510"}},
-        {AppTheme::midnight, {true, "#161b26", "#e6eaf2", "#8a93a6", "#272f40", "#1e2433", "#8fa8f5", "#7b9cf5", "#3a4560", "#e6eaf2", "#161b26"}},
-        {AppTheme::graphite, {true, "#1e1e20", "#e8e8ea", "#8e8e93", "#333336", "#28282b", "#ffb27a", "#ff9f5a", "#48484c", "#e8e8ea", "#1e1e20"}},
-        {AppTheme::forest, {true, "#141c17", "#e2ece4", "#86998b", "#26332b", "#1b261f", "#9fd3a6", "#7cc48a", "#33473a", "#e2ece4", "#141c17"}},
-        {AppTheme::plum, {true, "#1c1520", "#ece2f0", "#9a8aa3", "#2f2436", "#251c2b", "#d7a7f0", "#c792ea", "#46374f", "#ece2f0", "#1c1520"}},
-        {AppTheme::ink, {true, "#000000", "#e6e6e6", "#7a7a7a", "#222222", "#111111", "#e6c07b", "#e6c07b", "#333333", "#e6e6e6", "#000000"}},
+        {AppTheme::latte,
+         {false, "#ffffff", "#141414", "#6f6e6b", "#e6e5e2", "#f4f4f1", "#141414", "#8a5a2b",
+          "#d6d5d1", "#141414", "#ffffff"}},
+        {AppTheme::paper,
+         {false, "#f8f4ea", "#26221b", "#7d7566", "#e6dfcf", "#efe8d8", "#8a4a24", "#b0522d",
+          "#d6cdb8", "#26221b", "#f8f4ea"}},
+        {AppTheme::matcha,
+         {false, "#f5f8ec", "#1f2a18", "#6b7a5c", "#dfe6cf", "#eaf0da", "#2f4a1f", "#4a7a2a",
+          "#c5d2ad", "#1f2a18", "#f5f8ec"}},
+        {AppTheme::snow,
+         {false, "#fbfbfd", "#1d1d1f", "#6e6e73", "#e5e5ea", "#f1f1f4", "#1d1d1f", "#2f6fdb",
+          "#d2d2d7", "#1d1d1f", "#fbfbfd"}},
+        {AppTheme::rose,
+         {false, "#fdf7f6", "#2b1d1f", "#8a6f73", "#f0e1df", "#f8ecea", "#7a2e3a", "#b4475a",
+          "#e6cfcc", "#2b1d1f", "#fdf7f6"}},
+        {AppTheme::sky,
+         {false, "#f5f9fc", "#13263a", "#5f7387", "#dfe8f0", "#e9f1f7", "#1c4f7a", "#1f6fb2",
+          "#c8d6e3", "#13263a", "#f5f9fc"}},
+        {AppTheme::roast,
+         {true, "#1b1a18", "#ece6dc", "#8f887d", "#34312c", "#252421", "#d9a869", "#d9a869",
+          "#4a463f", "#ece6dc", "#1b1a18"}},
+        {AppTheme::espresso,
+         {true, "#1d1510", "#efe3d3", "#a08f7b", "#3a2c20", "#281d15", "#e0a868", "#e0a060",
+          "#5a4533", "#efe3d3", "#1d1510"}},
+        {AppTheme::midnight,
+         {true, "#161b26", "#e6eaf2", "#8a93a6", "#272f40", "#1e2433", "#8fa8f5", "#7b9cf5",
+          "#3a4560", "#e6eaf2", "#161b26"}},
+        {AppTheme::graphite,
+         {true, "#1e1e20", "#e8e8ea", "#8e8e93", "#333336", "#28282b", "#ffb27a", "#ff9f5a",
+          "#48484c", "#e8e8ea", "#1e1e20"}},
+        {AppTheme::forest,
+         {true, "#141c17", "#e2ece4", "#86998b", "#26332b", "#1b261f", "#9fd3a6", "#7cc48a",
+          "#33473a", "#e2ece4", "#141c17"}},
+        {AppTheme::plum,
+         {true, "#1c1520", "#ece2f0", "#9a8aa3", "#2f2436", "#251c2b", "#d7a7f0", "#c792ea",
+          "#46374f", "#ece2f0", "#1c1520"}},
+        {AppTheme::ink,
+         {true, "#000000", "#e6e6e6", "#7a7a7a", "#222222", "#111111", "#e6c07b", "#e6c07b",
+          "#333333", "#e6e6e6", "#000000"}},
     };
     ASSERT_EQ(std::size(cases), AppTheme::allCases().size());
     for (const Case& c : cases) EXPECT_EQ(c.theme.palette(), c.palette) << c.theme.id();
@@ -104,7 +130,8 @@ TEST(StoredChoices, FacesAndPaperByCaseName) {
     EXPECT_EQ(TextFont::fromRawValue("newyork"), std::nullopt);
     EXPECT_EQ(CodeFont::fromRawValue("menlo"), CodeFont::menlo);
     EXPECT_EQ(PaperSize::fromRawValue("A4"), std::nullopt);
-    EXPECT_NE(std::hash<TextFont>()(TextFont(TextFont::geist)), std::hash<TextFont>()(TextFont(TextFont::avenir)));
+    EXPECT_NE(std::hash<TextFont>()(TextFont(TextFont::geist)),
+              std::hash<TextFont>()(TextFont(TextFont::avenir)));
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "App/Editing/FontSettings.hpp"
-
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "App/Editing/FontSettings.hpp"
 #include "Platform/Resources.hpp"
 
 namespace tolva {
@@ -40,9 +39,11 @@ TEST(FontSettings, FaceNamesByWeight) {
         {"menlo 590", faces(TextFont::charter, CodeFont::menlo), true, 590, "Menlo-Bold"},
         {"avenir 489", faces(TextFont::avenir, CodeFont::sfMono), false, 489, "AvenirNext-Regular"},
         {"avenir 490", faces(TextFont::avenir, CodeFont::sfMono), false, 490, "AvenirNext-Medium"},
-        {"avenir 590", faces(TextFont::avenir, CodeFont::sfMono), false, 590, "AvenirNext-DemiBold"},
+        {"avenir 590", faces(TextFont::avenir, CodeFont::sfMono), false, 590,
+         "AvenirNext-DemiBold"},
         {"avenir 690", faces(TextFont::avenir, CodeFont::sfMono), false, 690, "AvenirNext-Bold"},
-        {"sfMono is the system font", faces(TextFont::avenir, CodeFont::sfMono), true, 700, std::nullopt},
+        {"sfMono is the system font", faces(TextFont::avenir, CodeFont::sfMono), true, 700,
+         std::nullopt},
         {"system", faces(TextFont::system, CodeFont::sfMono), false, 400, std::nullopt},
         {"newYork", faces(TextFont::newYork, CodeFont::sfMono), false, 400, std::nullopt},
     };
@@ -59,16 +60,49 @@ TEST(FontSettings, FacesThatAreNotInstalledFallBackToTheSystemFonts) {
     };
     // None of these faces is installed on a plain desktop.
     const Case cases[] = {
-        {"charter bold", faces(TextFont::charter, CodeFont::menlo), false, 700, {"system-ui", "", 15.5, 700, false}},
-        {"charter at 589 is medium", faces(TextFont::charter, CodeFont::menlo), false, 589, {"system-ui", "", 15.5, 500, false}},
-        {"avenir semibold", faces(TextFont::avenir, CodeFont::menlo), false, 650, {"system-ui", "", 15.5, 600, false}},
-        {"menlo bold", faces(TextFont::charter, CodeFont::menlo), true, 700, {"monospace", "", 15.5, 700, true}},
-        {"menlo regular", faces(TextFont::charter, CodeFont::menlo), true, 400, {"monospace", "", 15.5, 400, true}},
-        {"system", faces(TextFont::system, CodeFont::sfMono), false, 400, {"system-ui", "", 15.5, 400, false}},
-        {"sfMono", faces(TextFont::system, CodeFont::sfMono), true, 650, {"monospace", "", 15.5, 600, true}},
-        {"newYork is the serif design", faces(TextFont::newYork, CodeFont::sfMono), false, 700, {"serif", "", 15.5, 700, false}},
+        {"charter bold",
+         faces(TextFont::charter, CodeFont::menlo),
+         false,
+         700,
+         {"system-ui", "", 15.5, 700, false}},
+        {"charter at 589 is medium",
+         faces(TextFont::charter, CodeFont::menlo),
+         false,
+         589,
+         {"system-ui", "", 15.5, 500, false}},
+        {"avenir semibold",
+         faces(TextFont::avenir, CodeFont::menlo),
+         false,
+         650,
+         {"system-ui", "", 15.5, 600, false}},
+        {"menlo bold",
+         faces(TextFont::charter, CodeFont::menlo),
+         true,
+         700,
+         {"monospace", "", 15.5, 700, true}},
+        {"menlo regular",
+         faces(TextFont::charter, CodeFont::menlo),
+         true,
+         400,
+         {"monospace", "", 15.5, 400, true}},
+        {"system",
+         faces(TextFont::system, CodeFont::sfMono),
+         false,
+         400,
+         {"system-ui", "", 15.5, 400, false}},
+        {"sfMono",
+         faces(TextFont::system, CodeFont::sfMono),
+         true,
+         650,
+         {"monospace", "", 15.5, 600, true}},
+        {"newYork is the serif design",
+         faces(TextFont::newYork, CodeFont::sfMono),
+         false,
+         700,
+         {"serif", "", 15.5, 700, false}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.fonts.font(c.mono, 15.5, c.weight), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.fonts.font(c.mono, 15.5, c.weight), c.expected) << c.name;
 }
 
 TEST(FontSettings, TheCacheKeysOnTheExactSizeAndWeight) {
@@ -126,22 +160,34 @@ TEST(FontSettings, CSS) {
         const char* css;
     };
     const Case cases[] = {
-        {"geist with size", {TextFont::geist, CodeFont::geistMono, 16}, true,
+        {"geist with size",
+         {TextFont::geist, CodeFont::geistMono, 16},
+         true,
          "body{font-family:'Geist',-apple-system,system-ui,sans-serif;font-size:17px}"
          "code,kbd,pre code,pre .lang{font-family:'Geist Mono',ui-monospace,Menlo,monospace}"},
-        {"size is truncated before adding one", {TextFont::geist, CodeFont::geistMono, 16.9}, true,
+        {"size is truncated before adding one",
+         {TextFont::geist, CodeFont::geistMono, 16.9},
+         true,
          "body{font-family:'Geist',-apple-system,system-ui,sans-serif;font-size:17px}"
          "code,kbd,pre code,pre .lang{font-family:'Geist Mono',ui-monospace,Menlo,monospace}"},
-        {"size 13", {TextFont::system, CodeFont::sfMono, 13}, true,
+        {"size 13",
+         {TextFont::system, CodeFont::sfMono, 13},
+         true,
          "body{font-family:-apple-system,system-ui,sans-serif;font-size:14px}"
          "code,kbd,pre code,pre .lang{font-family:ui-monospace,'SF Mono',Menlo,monospace}"},
-        {"without size", {TextFont::newYork, CodeFont::menlo, 22}, false,
+        {"without size",
+         {TextFont::newYork, CodeFont::menlo, 22},
+         false,
          "body{font-family:ui-serif,'New York',Georgia,serif}"
          "code,kbd,pre code,pre .lang{font-family:Menlo,ui-monospace,monospace}"},
-        {"charter", {TextFont::charter, CodeFont::menlo, 22}, false,
+        {"charter",
+         {TextFont::charter, CodeFont::menlo, 22},
+         false,
          "body{font-family:Charter,'Iowan Old Style',Georgia,serif}"
          "code,kbd,pre code,pre .lang{font-family:Menlo,ui-monospace,monospace}"},
-        {"avenir", {TextFont::avenir, CodeFont::geistMono, 22}, true,
+        {"avenir",
+         {TextFont::avenir, CodeFont::geistMono, 22},
+         true,
          "body{font-family:'Avenir Next',-apple-system,sans-serif;font-size:23px}"
          "code,kbd,pre code,pre .lang{font-family:'Geist Mono',ui-monospace,Menlo,monospace}"},
     };

@@ -1,10 +1,9 @@
-#include "App/Editing/LiveStyler.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "App/Editing/LiveStyler.hpp"
 #include "Shared/MarkdownLimits.hpp"
 
 namespace tolva {
@@ -24,7 +23,8 @@ std::string describe(const std::vector<Block>& blocks) {
 // ---- Parsing ----
 
 TEST(LiveStylerParse, SignatureOfADocument) {
-    const auto parsed = LiveStyler::parse(u"# H\n\npara *x* [l](u)\n\n- [x] a\n- b\n\n```js\ncode\n```\n");
+    const auto parsed =
+        LiveStyler::parse(u"# H\n\npara *x* [l](u)\n\n- [x] a\n- b\n\n```js\ncode\n```\n");
     EXPECT_FALSE(parsed.plain);
     EXPECT_FALSE(parsed.frontMatter);
     EXPECT_EQ(describe(parsed.signature.blocks),
@@ -106,12 +106,13 @@ TEST(LiveStylerParse, TheNestingLimitAtItsEdge) {
         {"markers that are not a marker run", repeat(u"-", 40) + u" x", false},
         {"deep after front matter", u"---\nx\n---\n" + repeat(u">", 40) + u" y", true},
         // The separator is no line end for the scan, so the markers do not lead a line there.
-        {"markers after front matter closed by U+2028", u"---\nx\n---\u2028" + repeat(u">", 40) + u" y",
-         false},
+        {"markers after front matter closed by U+2028",
+         u"---\nx\n---\u2028" + repeat(u">", 40) + u" y", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LiveStyler::parse(c.text).plain, c.plain) << c.name;
-        EXPECT_EQ(MarkdownLimits::exceedsNesting(c.text, LiveStyler::nestingLimit), c.plain) << c.name;
+        EXPECT_EQ(MarkdownLimits::exceedsNesting(c.text, LiveStyler::nestingLimit), c.plain)
+            << c.name;
     }
 }
 
@@ -136,13 +137,16 @@ TEST(LiveStylerParse, FrontMatterKeepsLineNumbers) {
         {"CR LF", u"---\r\ntitle: x\r\n---\r\n# H", "FrontMatter(0,20) Heading(20,3) "},
         // A lone CR inside the front matter is a line end for the parser too.
         {"lone CR inside", u"---\ntitle: x\r---\n# H", "FrontMatter(0,17) Heading(17,3) "},
-        {"text after it", u"---\na\n---\n\npara\n\n# H", "FrontMatter(0,10) Paragraph(11,4) Heading(17,3) "},
+        {"text after it", u"---\na\n---\n\npara\n\n# H",
+         "FrontMatter(0,10) Paragraph(11,4) Heading(17,3) "},
         // The closing line may end where only the platform ends lines; what follows it still
         // starts a line of its own.
         {"closing line ends at a line separator", u"---\nx\n---\u2028# H\nnext",
          "FrontMatter(0,10) Heading(10,3) Paragraph(14,4) "},
-        {"closing line ends at NEL", u"---\nx\n---\u0085para *a*", "FrontMatter(0,10) Paragraph(10,8) "},
-        {"closing line ends at a paragraph separator", u"---\n---\u2029\u00e9", "FrontMatter(0,8) Paragraph(8,1) "},
+        {"closing line ends at NEL", u"---\nx\n---\u0085para *a*",
+         "FrontMatter(0,10) Paragraph(10,8) "},
+        {"closing line ends at a paragraph separator", u"---\n---\u2029\u00e9",
+         "FrontMatter(0,8) Paragraph(8,1) "},
     };
     for (const Case& c : cases) {
         const auto parsed = LiveStyler::parse(c.text);
@@ -244,14 +248,24 @@ TEST(LiveStylerDirtyRegion, Cases) {
         {"typing inside a middle paragraph", u"one\n\ntwo\n\nthree", {6, 0}, u"x", TextRange{3, 8}},
         {"a heading's level changes", u"# One\n\n## Title\n\npara", {7, 0}, u"#", TextRange{5, 13}},
         {"a deletion merges two paragraphs", u"a\n\nb\n\nc", {1, 2}, u"", TextRange{0, 4}},
-        {"a setext underline turns the paragraph above into a heading", u"a\n\nText\n", {8, 0},
-         u"=", std::nullopt},
-        {"a link reference definition changes a link's destination", u"[a][r]\n\n[r]: /one",
-         {13, 3}, u"two", std::nullopt},
+        {"a setext underline turns the paragraph above into a heading",
+         u"a\n\nText\n",
+         {8, 0},
+         u"=",
+         std::nullopt},
+        {"a link reference definition changes a link's destination",
+         u"[a][r]\n\n[r]: /one",
+         {13, 3},
+         u"two",
+         std::nullopt},
         {"an edit at the very end", u"a\n\nb", {4, 0}, u"c", TextRange{1, 4}},
         {"front matter opened", u"---\nx\n\n# H\n", {6, 0}, u"---\n", std::nullopt},
         {"front matter closed", u"---\nx\n---\n\n# H\n", {6, 4}, u"", std::nullopt},
-        {"an edit inside front matter", u"---\ntitle: x\n---\n# H", {12, 0}, u"y", TextRange{0, 18}},
+        {"an edit inside front matter",
+         u"---\ntitle: x\n---\n# H",
+         {12, 0},
+         u"y",
+         TextRange{0, 18}},
         {"typing on a blank line between blocks", u"a\n\n\nb", {2, 0}, u" ", TextRange{1, 4}},
         {"replacing a word in the first block", u"alpha\n\nbeta", {0, 5}, u"be", TextRange{0, 4}},
     };
@@ -287,7 +301,8 @@ TEST(LiveStylerDirtyRegion, ComparesSignaturesNotTexts) {
 // "**bold** x\n```\ncode\n```\n" with markers on both "**" and both fences.
 AttributedText markedText() {
     AttributedText text(u"**bold** x\n```\ncode\n```\n");
-    for (TextRange marker : {TextRange{0, 2}, TextRange{6, 2}, TextRange{11, 3}, TextRange{20, 3}}) {
+    for (TextRange marker :
+         {TextRange{0, 2}, TextRange{6, 2}, TextRange{11, 3}, TextRange{20, 3}}) {
         text.add(key::mdMarker, true, marker);
     }
     return text;
@@ -297,7 +312,8 @@ std::string hidden(const AttributedText& text) {
     std::string out;
     for (const auto& run : text.runs(key::mdHidden, {0, text.length()})) {
         if (run.value) {
-            out += std::to_string(run.range.location) + "+" + std::to_string(run.range.length) + " ";
+            out +=
+                std::to_string(run.range.location) + "+" + std::to_string(run.range.length) + " ";
         }
     }
     return out;

@@ -1,8 +1,7 @@
-#include "App/Editing/Palette.hpp"
-
 #include <gtest/gtest.h>
 
 #include "App/Editing/AppTheme.hpp"
+#include "App/Editing/Palette.hpp"
 
 namespace tolva {
 namespace {

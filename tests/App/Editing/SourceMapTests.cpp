@@ -1,8 +1,8 @@
-#include "App/Editing/SourceMap.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "App/Editing/SourceMap.hpp"
 
 using namespace std::string_literals;
 
@@ -104,7 +104,8 @@ TEST(SourceMap, AnAddedLineEndInsideARunOfOrdinaryUnits) {
     for (std::size_t breakAt = 1; breakAt < text.size(); ++breakAt) {
         const SourceMap map(text, breakAt);
         EXPECT_EQ(map.starts, (std::vector<std::size_t>{0, breakAt})) << breakAt;
-        EXPECT_EQ(map.lengths, (std::vector<std::size_t>{breakAt, text.size() - breakAt})) << breakAt;
+        EXPECT_EQ(map.lengths, (std::vector<std::size_t>{breakAt, text.size() - breakAt}))
+            << breakAt;
     }
 }
 

@@ -1,12 +1,13 @@
 #include "App/Editing/LiveDecorations.hpp"
 
-#include <array>
 #include <cmath>
 #include <set>
 
 #include "App/Editing/Decoration.hpp"
+#include "App/Editing/EditorAttributes.hpp"
+#include "Platform/ExternalLink.hpp"
 #include "Platform/Unicode.hpp"
-#include "Shared/HTMLRenderer.hpp"
+#include "Shared/SafeURL.hpp"
 
 namespace tolva {
 
@@ -195,21 +196,11 @@ std::optional<std::string> LiveDecorations::link(const AttributedText& text,
 }
 
 std::optional<std::string> LiveDecorations::openableURI(std::string_view destination) {
-    std::optional<std::string> uri = HTMLRenderer::safeURL(std::optional(destination));
-    if (!uri) return std::nullopt;
+    std::optional<std::string> uri = SafeURL::of(std::optional(destination));
     // The page's rule judges the scheme with blanks and controls taken out; what is opened is
     // the text it returns, so the scheme is checked again on exactly that text.
-    static constexpr std::array<std::string_view, 3> schemes = {"http:", "https:", "mailto:"};
-    for (std::string_view scheme : schemes) {
-        if (uri->size() < scheme.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < scheme.size() && same; ++i) {
-            const char c = (*uri)[i];
-            same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == scheme[i];
-        }
-        if (same) return uri;
-    }
-    return std::nullopt;
+    if (!uri || !ExternalLink::isOpenable(*uri)) return std::nullopt;
+    return uri;
 }
 
 }  // namespace tolva

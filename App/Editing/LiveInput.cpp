@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "App/Editing/Decoration.hpp"
+#include "App/Editing/EditorAttributes.hpp"
 
 namespace tolva {
 

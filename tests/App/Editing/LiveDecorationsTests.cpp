@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Editing/EditorAttributes.hpp"
 #include "App/Editing/LiveDecorations.hpp"
 #include "App/Editing/LiveStyle.hpp"
 #include "App/Editing/LiveStyler.hpp"

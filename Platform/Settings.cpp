@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/AtomicFile.hpp"
+#include "Platform/GLibHandles.hpp"
 #include "Platform/Unicode.hpp"
 
 namespace tolva {
@@ -17,16 +18,6 @@ namespace tolva {
 namespace {
 
 constexpr const char* group = "settings";
-
-struct KeyFileDeleter {
-    void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
-
-struct CharsDeleter {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using CharsPtr = std::unique_ptr<gchar, CharsDeleter>;
 
 std::optional<double> readNumber(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
@@ -75,7 +66,7 @@ struct Settings::Subscription::Observer {
 
 struct Settings::State {
     std::mutex mutex;
-    KeyFilePtr keys{g_key_file_new()};
+    glib::KeyFile keys{g_key_file_new()};
     std::vector<std::shared_ptr<Subscription::Observer>> observers;
 };
 
@@ -143,7 +134,7 @@ std::string_view Settings::name(Key key) {
 
 std::optional<std::string> Settings::stored(Key key) const {
     std::lock_guard lock(state_->mutex);
-    CharsPtr value(
+    glib::Chars value(
         g_key_file_get_string(state_->keys.get(), group, std::string(name(key)).c_str(), nullptr));
     if (!value) return std::nullopt;
     return std::string(value.get());
@@ -189,7 +180,7 @@ bool Settings::store(Key key, std::optional<std::string> text) {
     {
         std::lock_guard lock(state_->mutex);
         GKeyFile* keys = state_->keys.get();
-        CharsPtr old(g_key_file_get_string(keys, group, keyName.c_str(), nullptr));
+        glib::Chars old(g_key_file_get_string(keys, group, keyName.c_str(), nullptr));
         const bool same = text ? (old && *text == old.get()) : !old;
         if (same) return true;
 
@@ -199,7 +190,7 @@ bool Settings::store(Key key, std::optional<std::string> text) {
             g_key_file_remove_key(keys, group, keyName.c_str(), nullptr);
         }
         gsize length = 0;
-        CharsPtr data(g_key_file_to_data(keys, &length, nullptr));
+        glib::Chars data(g_key_file_to_data(keys, &length, nullptr));
         try {
             std::error_code ignored;
             std::filesystem::create_directories(file_.parent_path(), ignored);

@@ -7,7 +7,7 @@
 #include "App/Editing/Walker.hpp"
 #include "Platform/TextWidth.hpp"
 #include "Platform/Unicode.hpp"
-#include "Shared/HTMLRenderer.hpp"
+#include "Shared/AlertKind.hpp"
 #include "Shared/Highlighter.hpp"
 
 namespace tolva {
@@ -44,15 +44,6 @@ std::string_view Walker::alertColor(std::string_view kind) {
     if (kind == "warning") return "#d19a2a";
     if (kind == "caution") return "#e0614f";
     return "#4c8bf5";
-}
-
-std::string_view Walker::tokenColor(std::string_view cls, bool dark) {
-    if (cls == "k") return dark ? "#e0905f" : "#a2432b";
-    if (cls == "s") return dark ? "#a9c27c" : "#3f7a3a";
-    if (cls == "c") return dark ? "#7f786d" : "#8b867c";
-    if (cls == "n") return dark ? "#dbaa6a" : "#9a5b00";
-    if (cls == "f") return dark ? "#7fb7cd" : "#1f6c8a";
-    return dark ? "#c9a6d8" : "#7a4a96";
 }
 
 void Walker::frontMatter(TextRange range) {
@@ -147,7 +138,7 @@ void Walker::blockQuote(MarkdownNode node, TextRange range, int depth) {
     if (first && first.kind() == MarkdownKind::paragraph && first.firstChild() &&
         first.firstChild().kind() == MarkdownKind::text) {
         const MarkdownNode text = first.firstChild();
-        const std::optional<std::string_view> kind = HTMLRenderer::alertKind(text.literal());
+        const std::optional<std::string_view> kind = AlertKind::of(text.literal());
         label = this->range(text);
         if (kind && label) {
             colour = alertColor(*kind);
@@ -256,12 +247,7 @@ void Walker::codeBlock(MarkdownNode node, TextRange range) {
         content = TextRange{contentStart, contentEnd - contentStart};
     }
 
-    // The language is the first word of the info text.
-    const std::string_view info = node.fenceInfo();
-    std::string_view language = info;
-    const std::size_t lead = language.find_first_not_of(' ');
-    language = lead == std::string_view::npos ? std::string_view() : language.substr(lead);
-    language = language.substr(0, language.find(' '));
+    const std::string_view language = node.fenceLanguage();
     if (language.empty() || content.length == 0) return;
 
     const bool dark = s_.p.dark;
@@ -269,7 +255,7 @@ void Walker::codeBlock(MarkdownNode node, TextRange range) {
          Highlighter::tokens(slice(content), unicode::fromUTF8(language))) {
         const TextRange at{content.location + token.range.location, token.range.length};
         storage_.add(key::foreground, Color::fromHex(tokenColor(token.cls, dark)), at);
-        if (token.cls == "c") storage_.add(key::obliqueness, 0.15, at);
+        if (token.cls == TokenClass::comment) storage_.add(key::obliqueness, 0.15, at);
     }
 }
 

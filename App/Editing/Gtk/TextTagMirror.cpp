@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "App/Editing/EditorAttributes.hpp"
 #include "Platform/Unicode.hpp"
 
 namespace tolva {
@@ -89,7 +90,8 @@ void configure(GtkTextTag* tag, const TextAttributes& a) {
     if (a.ligature && *a.ligature == 0) {
         g_object_set(object, "font-features", "liga 0, clig 0, calt 0", nullptr);
     }
-    if (a.mdHidden && *a.mdHidden) g_object_set(object, "invisible", TRUE, nullptr);
+    if (const auto& hidden = key::mdHidden.of(a); hidden && *hidden)
+        g_object_set(object, "invisible", TRUE, nullptr);
 }
 
 bool setsLeft(const TextAttributes& a) {
@@ -144,7 +146,8 @@ std::size_t TextTagMirror::Hash::operator()(const TextAttributes& a) const {
     mixOptional(seed, a.strikethroughStyle);
     mixOptional(seed, a.obliqueness);
     mixOptional(seed, a.ligature);
-    mixOptional(seed, a.mdHidden);
+    for (const auto& flag : a.flags) mixOptional(seed, flag);
+    for (const auto& text : a.texts) mixOptional(seed, text);
     return seed;
 }
 
@@ -183,10 +186,10 @@ std::string TextTagMirror::bufferText(std::u16string_view text) {
 
 TextAttributes TextTagMirror::visible(const TextAttributes& attributes) {
     TextAttributes out = attributes;
-    out.mdMarker.reset();
-    out.mdDeco.reset();
-    out.mdLink.reset();
-    if (out.mdHidden && !*out.mdHidden) out.mdHidden.reset();
+    key::mdMarker.of(out).reset();
+    key::mdDeco.of(out).reset();
+    key::mdLink.of(out).reset();
+    if (auto& hidden = key::mdHidden.of(out); hidden && !*hidden) hidden.reset();
     // The face's name and monospacing only select the family, which the tag already names.
     if (out.font) {
         out.font->name.clear();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "App/Editing/EditorAttributes.hpp"
 #include "App/Editing/Gtk/TextTagMirror.hpp"
 #include "Platform/Unicode.hpp"
 #include "TagCheck.hpp"
@@ -38,7 +39,7 @@ AttributedText sample() {
     AttributedText text(u"# Head \U0001F600\n**bold** [link](u) [other](v)\n", plain());
     TextAttributes marker = plain();
     marker.foreground = Color::fromHex("#888888");
-    marker.mdMarker = true;
+    key::mdMarker.of(marker) = true;
     text.addAttributes(marker, TextRange{0, 2});
     TextAttributes heading = plain();
     heading.font->size = 28;
@@ -146,7 +147,7 @@ TEST(TextTagMirror, TagsShowSizesInPixelsAndHiddenTextInvisible) {
     a.font->weight = 700;
     a.obliqueness = 0.18;
     a.foreground = Color{1, 0, 0, 0.5};
-    a.mdHidden = true;
+    key::mdHidden.of(a) = true;
     a.ligature = 0;
     text.setAttributes(a, TextRange{1, 1});
     mirror.load(text);

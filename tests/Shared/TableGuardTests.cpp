@@ -212,22 +212,22 @@ TEST(TableGuard, HostileTablesRenderAPageInBoundedMemory) {
     // The largest file the preview reads; a page of ordinary text of this size takes about
     // 150 MB, and the bound leaves room for the process and the embedded fonts.
     constexpr rlim_t limit = 1'200'000'000;
-    for (const auto& [name, markdown] : hostileTables(2'000'000)) {
+    for (const auto& hostile : hostileTables(2'000'000)) {
         EXPECT_TRUE(finishesWithin(limit, [&] {
-            const std::string page = HTMLPage::render(markdown, "/nonexistent", "");
+            const std::string page = HTMLPage::render(hostile.second, "/nonexistent", "");
             if (page.find("</main></body></html>") == std::string::npos) _exit(1);
-        })) << name;
+        })) << hostile.first;
     }
 }
 
 TEST(TableGuard, HostileTablesStyleInTheLiveEditorInBoundedMemory) {
     constexpr rlim_t limit = 1'200'000'000;
-    for (const auto& [name, markdown] : hostileTables(LiveStyler::plainLimit)) {
-        const std::u16string text = unicode::fromUTF8(markdown);
+    for (const auto& hostile : hostileTables(LiveStyler::plainLimit)) {
+        const std::u16string text = unicode::fromUTF8(hostile.second);
         EXPECT_TRUE(finishesWithin(limit, [&] {
             const LiveStyler::Parsed parsed = LiveStyler::parse(text);
             if (parsed.plain) _exit(1);
-        })) << name;
+        })) << hostile.first;
     }
 }
 #endif

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "App/Editing/Decoration.hpp"
 #include "App/Editing/Walker.hpp"
 #include "Platform/TextWidth.hpp"
 #include "Platform/Unicode.hpp"
@@ -70,7 +71,7 @@ void Walker::visit(MarkdownNode node, int quote) {
         case MarkdownKind::thematicBreak: {
             const TextRange line = withoutTerminator(lineRange(TextRange{r->location, 0}));
             marker(line);
-            storage_.add(key::mdDeco, std::string("hr"), line);
+            storage_.add(key::mdDeco, Decoration::rule().stored(), line);
             return;
         }
         case MarkdownKind::table:
@@ -152,7 +153,7 @@ void Walker::blockQuote(MarkdownNode node, TextRange range, int depth) {
     setParagraph(paragraphStyle(1.22, 0, 2, depth * 18.0, depth * 18.0), range);
     const TextRange all = lineRange(range);
     storage_.add(key::foreground, c_.muted, all);
-    storage_.add(key::mdDeco, "quote:" + std::to_string(depth) + ":" + colour, all);
+    storage_.add(key::mdDeco, Decoration::quote(depth, colour).stored(), all);
 
     // The ">" prefix is searched from the start of each line, so a quote that does not start
     // its lines (inside a list item) keeps its ">" visible.
@@ -186,7 +187,7 @@ void Walker::listItem(MarkdownNode node, TextRange range, int quote) {
     if (!task) {
         if (bullet) {
             storage_.add(key::foreground, Color::clear(), TextRange{a, 1});
-            storage_.add(key::mdDeco, std::string("bullet"), TextRange{a, 1});
+            storage_.add(key::mdDeco, Decoration::bullet().stored(), TextRange{a, 1});
         } else {
             storage_.add(key::foreground, c_.muted, prefix);
         }
@@ -200,7 +201,7 @@ void Walker::listItem(MarkdownNode node, TextRange range, int quote) {
         if (bracket != std::u16string_view::npos) {
             const TextRange box{a + bracket, 3};
             storage_.add(key::foreground, Color::clear(), box);
-            storage_.add(key::mdDeco, std::string(*task ? "boxOn" : "box"), box);
+            storage_.add(key::mdDeco, Decoration::box(*task).stored(), box);
             storage_.add(key::font, font(true, std::round(base_ * 0.8), 400), box);
         }
         if (*task && firstChild) storage_.add(key::foreground, c_.muted, *firstChild);
@@ -221,7 +222,7 @@ void Walker::codeBlock(MarkdownNode node, TextRange range) {
     storage_.add(key::font, font(true, codeSize(base_), 400), all);
     storage_.add(key::foreground, c_.fg, all);
     storage_.add(key::paragraphStyle, paragraphStyle(1.3, 0, 0, 18, 18, -18), all);
-    storage_.add(key::mdDeco, std::string("code"), all);
+    storage_.add(key::mdDeco, Decoration::code().stored(), all);
     storage_.add(key::ligature, 0, all);
 
     // A fenced block is one whose first line opens with a fence; a block inside a quote starts

@@ -188,6 +188,14 @@ std::string_view MarkdownNode::fenceInfo() const {
     return info ? std::string_view(info) : std::string_view();
 }
 
+std::string_view MarkdownNode::fenceLanguage() const {
+    const std::string_view info = fenceInfo();
+    const std::size_t start = info.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    const std::size_t end = info.find(' ', start);
+    return info.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
 bool MarkdownNode::isFenced() const {
     if (cmark_node_get_type(node_) != CMARK_NODE_CODE_BLOCK) return false;
     int length = 0;

@@ -1,21 +1,12 @@
 #include "Platform/Gtk/PageWebView.hpp"
 
-#include <memory>
-
+#include "Platform/ExternalLink.hpp"
+#include "Platform/GLibHandles.hpp"
 #include "Platform/NavigationPolicy.hpp"
 
 namespace tolva {
 
 namespace {
-
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-
-void openWithDesktop(const std::string& uri) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) g_clear_error(&error);
-}
 
 NavigationPolicy::Kind kindOf(WebKitNavigationType type) {
     switch (type) {
@@ -39,13 +30,13 @@ NavigationPolicy::Kind kindOf(WebKitNavigationType type) {
 
 PageWebView::PageWebView() : PageWebView(Options{}) {}
 
-PageWebView::PageWebView(Options options) : opener_(openWithDesktop) {
-    const std::unique_ptr<WebKitSettings, ObjectUnref> settings(webkit_settings_new());
+PageWebView::PageWebView(Options options)
+    : opener_([](const std::string& uri) { ExternalLink::open(uri); }) {
+    const glib::Object<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_enable_javascript(settings.get(), TRUE);
     webkit_settings_set_enable_javascript_markup(settings.get(), FALSE);
     if (options.printBackgrounds) webkit_settings_set_print_backgrounds(settings.get(), TRUE);
-    const std::unique_ptr<WebKitNetworkSession, ObjectUnref> session(
-        webkit_network_session_new_ephemeral());
+    const glib::Object<WebKitNetworkSession> session(webkit_network_session_new_ephemeral());
     view_ = WEBKIT_WEB_VIEW(
         g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(),
                                        "network-session", session.get(), nullptr)));

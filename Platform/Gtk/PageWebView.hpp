@@ -9,8 +9,9 @@ namespace tolva {
 
 // A web view for showing one rendered page. Page scripts never run (the application's own
 // script evaluation still does), nothing is stored on disk, and the view never navigates away
-// from the page: a clicked http, https or mailto link goes to the desktop's handler, every
-// other navigation is refused (NavigationPolicy). Holds its own reference to the view.
+// from the page: a clicked link that may leave the application (http, https, mailto) goes to
+// ExternalLink, every other navigation is refused (NavigationPolicy). Holds its own reference to
+// the view.
 class PageWebView {
   public:
     // Called with the address of a clicked link that may leave the application.
@@ -31,7 +32,7 @@ class PageWebView {
 
     // Loads a page; the one navigation this allows is the load itself.
     void load(const std::string& html);
-    // Replaces the desktop's handler (tests).
+    // Replaces ExternalLink::open.
     void setLinkOpener(LinkOpener opener) { opener_ = std::move(opener); }
 
   private:

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "Platform/GLibHandles.hpp"
+
 namespace tolva {
 
 PreviewScrollAttachment::PreviewScrollAttachment(ScrollSync& sync, WebKitWebView* view)
-    : sync_(sync.ref()), view_(view), cancellable_(g_cancellable_new()) {
+    : sync_(sync.ref()), view_(view) {
     g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
     wheel_ = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
     gtk_event_controller_set_propagation_phase(wheel_, GTK_PHASE_CAPTURE);
@@ -17,8 +19,7 @@ PreviewScrollAttachment::PreviewScrollAttachment(ScrollSync& sync, WebKitWebView
 PreviewScrollAttachment::~PreviewScrollAttachment() {
     if (ScrollSync* coupler = sync_.get()) coupler->detachPreview(this);
     if (settle_) g_source_remove(settle_);
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
     if (view_) {
         g_signal_handlers_disconnect_by_data(wheel_, this);
         gtk_widget_remove_controller(GTK_WIDGET(view_), wheel_);
@@ -51,17 +52,14 @@ void PreviewScrollAttachment::run(const std::string& script) {
 
 ScrollSync::Answer PreviewScrollAttachment::readPair(JSCValue* value) {
     if (!value || !jsc_value_is_array(value)) return std::nullopt;
-    JSCValue* length = jsc_value_object_get_property(value, "length");
-    const bool two = jsc_value_is_number(length) && jsc_value_to_double(length) == 2;
-    g_object_unref(length);
-    if (!two) return std::nullopt;
+    const glib::Object<JSCValue> length(jsc_value_object_get_property(value, "length"));
+    if (!jsc_value_is_number(length.get()) || jsc_value_to_double(length.get()) != 2)
+        return std::nullopt;
     double numbers[2];
     for (unsigned i = 0; i < 2; ++i) {
-        JSCValue* item = jsc_value_object_get_property_at_index(value, i);
-        const bool number = jsc_value_is_number(item);
-        numbers[i] = number ? jsc_value_to_double(item) : 0;
-        g_object_unref(item);
-        if (!number) return std::nullopt;
+        const glib::Object<JSCValue> item(jsc_value_object_get_property_at_index(value, i));
+        if (!jsc_value_is_number(item.get())) return std::nullopt;
+        numbers[i] = jsc_value_to_double(item.get());
     }
     return std::pair{numbers[0], numbers[1]};
 }
@@ -75,16 +73,14 @@ void PreviewScrollAttachment::query(const std::string& script,
     using Answering = std::function<void(ScrollSync::Answer)>;
     auto pending = std::make_unique<Answering>(std::move(answer));
     webkit_web_view_evaluate_javascript(
-        view_, script.c_str(), -1, nullptr, nullptr, cancellable_,
+        view_, script.c_str(), -1, nullptr, nullptr, cancellable_.get(),
         [](GObject* source, GAsyncResult* result, gpointer data) {
             const std::unique_ptr<Answering> answering(static_cast<Answering*>(data));
             GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            g_clear_error(&error);
-            const ScrollSync::Answer pair = readPair(value);
-            if (value) g_object_unref(value);
-            (*answering)(pair);
+            const glib::Object<JSCValue> value(webkit_web_view_evaluate_javascript_finish(
+                WEBKIT_WEB_VIEW(source), result, &error));
+            const glib::Error failure(error);
+            (*answering)(readPair(value.get()));
         },
         pending.release());
 }

@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include "App/Editing/ScrollSync.hpp"
+#include "Platform/GLibHandles.hpp"
 
 namespace tolva {
 
@@ -33,7 +34,7 @@ class PreviewScrollAttachment : public ScrollSync::Preview {
     ScrollSync::Ref sync_;
     WebKitWebView* view_ = nullptr;        // weak: cleared when the view is finalized
     GtkEventController* wheel_ = nullptr;  // owned by the view
-    GCancellable* cancellable_ = nullptr;
+    glib::Object<GCancellable> cancellable_{g_cancellable_new()};
     guint settle_ = 0;  // the pending settle timeout
 };
 

@@ -6,29 +6,12 @@
 #include <thread>
 
 #include "Platform/Color.hpp"
+#include "Platform/MainLoop.hpp"
 #include "Shared/HTMLPage.hpp"
 
 namespace tolva {
 
-namespace {
-
-// Runs `work` on the main loop; callable from any thread. (g_main_context_invoke would run it
-// at once on a thread that manages to acquire the context.)
-void onMainLoop(std::function<void()> work) {
-    using Work = std::function<void()>;
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<Work*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        std::make_unique<Work>(std::move(work)).release(),
-        [](gpointer data) { std::unique_ptr<Work>(static_cast<Work*>(data)).reset(); });
-}
-
-}  // namespace
-
-PreviewPane::PreviewPane() : cancellable_(g_cancellable_new()) {
+PreviewPane::PreviewPane() {
     set_layout_manager(Gtk::BinLayout::create());
     set_hexpand(true);
     set_vexpand(true);
@@ -42,8 +25,7 @@ PreviewPane::PreviewPane() : cancellable_(g_cancellable_new()) {
 
 PreviewPane::~PreviewPane() {
     g_signal_handlers_disconnect_by_data(page_.view(), this);
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
     scroll_.reset();
     gtk_widget_unparent(page_.widget());
 }
@@ -89,7 +71,7 @@ void PreviewPane::render(PreviewSchedule::Request request, std::stop_token stop,
     std::thread([request = std::move(request), stop = std::move(stop),
                  done = std::move(done)]() mutable {
         std::string page = HTMLPage::render(request.markdown, request.baseDir, request.css, stop);
-        onMainLoop(
+        MainLoop::invoke(
             [page = std::move(page), done = std::move(done)]() mutable { done(std::move(page)); });
     }).detach();
 }
@@ -98,16 +80,16 @@ void PreviewPane::evaluateNumber(const std::string& script,
                                  std::function<void(std::optional<double>)> done) {
     using Done = std::function<void(std::optional<double>)>;
     webkit_web_view_evaluate_javascript(
-        page_.view(), script.c_str(), -1, nullptr, nullptr, cancellable_,
+        page_.view(), script.c_str(), -1, nullptr, nullptr, cancellable_.get(),
         [](GObject* source, GAsyncResult* result, gpointer data) {
             const std::unique_ptr<Done> answer(static_cast<Done*>(data));
             GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            g_clear_error(&error);
+            const glib::Object<JSCValue> value(webkit_web_view_evaluate_javascript_finish(
+                WEBKIT_WEB_VIEW(source), result, &error));
+            const glib::Error failure(error);
             std::optional<double> number;
-            if (value && jsc_value_is_number(value)) number = jsc_value_to_double(value);
-            if (value) g_object_unref(value);
+            if (value && jsc_value_is_number(value.get()))
+                number = jsc_value_to_double(value.get());
             (*answer)(number);
         },
         std::make_unique<Done>(std::move(done)).release());

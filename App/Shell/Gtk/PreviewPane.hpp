@@ -9,6 +9,7 @@
 #include "App/Editing/Gtk/PreviewScrollAttachment.hpp"
 #include "App/Editing/ScrollSync.hpp"
 #include "App/Shell/PreviewSchedule.hpp"
+#include "Platform/GLibHandles.hpp"
 #include "Platform/Gtk/PageWebView.hpp"
 
 namespace tolva {
@@ -30,8 +31,6 @@ class PreviewPane : public Gtk::Widget, private PreviewSchedule::Host {
     void setScrollSync(ScrollSync* sync);
 
     WebKitWebView* webView() const { return page_.view(); }
-    // Replaces the desktop's link handler (tests).
-    void setLinkOpener(PageWebView::LinkOpener opener) { page_.setLinkOpener(std::move(opener)); }
 
   private:
     std::shared_ptr<void> after(std::chrono::milliseconds delay,
@@ -48,7 +47,7 @@ class PreviewPane : public Gtk::Widget, private PreviewSchedule::Host {
                                        gpointer self);
 
     PageWebView page_;
-    GCancellable* cancellable_ = nullptr;
+    glib::Object<GCancellable> cancellable_{g_cancellable_new()};
     std::string shownPage_;
     bool reloadedAfterEnd_ = false;
     std::string background_;

@@ -20,6 +20,7 @@
 
 #include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
 #include "App/Shell/Gtk/PreviewPane.hpp"
+#include "Platform/ExternalLink.hpp"
 #include "tests/Support/TempFolder.hpp"
 #include "tests/Support/WebViewTesting.hpp"
 
@@ -74,7 +75,6 @@ class PreviewPaneTest : public ::testing::Test {
         paned.set_position(600);
         scrolled.set_child(editor);
         window.set_child(paned);
-        pane.setLinkOpener([this](const std::string& uri) { opened.push_back(uri); });
         g_signal_connect(pane.webView(), "load-changed", G_CALLBACK(onLoadChanged), this);
         g_signal_connect(pane.webView(), "resource-load-started", G_CALLBACK(onResourceLoad), this);
         window.present();
@@ -122,7 +122,7 @@ class PreviewPaneTest : public ::testing::Test {
     Gtk::TextView editor;
     PreviewPane pane;
     int loads = 0;
-    std::vector<std::string> opened;
+    tolva::ExternalLink::Recording opened;
     std::vector<std::string> outsideLoads;
 };
 
@@ -168,7 +168,7 @@ TEST_F(PreviewPaneTest, HostilePageRunsNoScriptAndReachesNoListener) {
 
     js("document.querySelectorAll('a').forEach(a => a.click()); 1");
     spinFor(std::chrono::milliseconds(500));
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a", "mailto:a@b.c"}));
+    EXPECT_EQ(opened.uris(), (std::vector<std::string>{"https://example.org/a", "mailto:a@b.c"}));
     EXPECT_EQ(js("location.href + ' ' + document.querySelector('main h1').textContent"),
               "about:blank Hostile");
     EXPECT_EQ(js("String(window.__pwned)"), "undefined");
@@ -208,12 +208,18 @@ TEST_F(PreviewPaneTest, CouplingMovesEachSideWithTheOther) {
     EXPECT_NEAR(pageFraction(), 0.25, 0.01);
 
     // Wheel events over the page, through the display server: the editor follows the page.
+    // Other tests' windows share the display, so ours is raised first and the wheel tried
+    // again should another window have come on top meanwhile.
     const double before = editorFraction();
     const std::string command = "xdotool search --sync --name '^" + title +
-                                "$' mousemove --window %1 900 400 click --repeat 4 --delay 80 5";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    ASSERT_TRUE(spinUntil([&] { return pageFraction() > 0.27; }, std::chrono::seconds(5)))
-        << "the page did not scroll";
+                                "$' windowraise %1 mousemove --window %1 900 400 click --repeat 4 "
+                                "--delay 80 5";
+    bool scrolled = false;
+    for (int attempt = 0; attempt < 5 && !scrolled; ++attempt) {
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        scrolled = spinUntil([&] { return pageFraction() > 0.27; }, std::chrono::seconds(2));
+    }
+    ASSERT_TRUE(scrolled) << "the page did not scroll";
     spinFor(std::chrono::milliseconds(800));
     EXPECT_GT(editorFraction(), before);
     EXPECT_NEAR(editorFraction(), pageFraction(), 0.01);

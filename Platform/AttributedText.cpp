@@ -54,8 +54,8 @@ AttributedText::AttributedText(std::u16string text, const TextAttributes& attrib
     std::apply(
         [&](const auto&... keys) {
             ((std::get<std::decay_t<decltype(keys)>::index>(runs_) =
-                  AttributeRuns<typename std::decay_t<decltype(keys)>::Value>(
-                      text_.size(), attributes.*(keys.field))),
+                  AttributeRuns<typename std::decay_t<decltype(keys)>::Value>(text_.size(),
+                                                                              keys.of(attributes))),
              ...);
         },
         key::all);
@@ -86,10 +86,9 @@ void AttributedText::addAttributes(const TextAttributes& attributes, TextRange r
     if (r.length == 0) return;
     std::apply(
         [&](const auto&... keys) {
-            ((attributes.*(keys.field)
-                  ? std::get<std::decay_t<decltype(keys)>::index>(runs_).assign(
-                        r.location, r.end(), attributes.*(keys.field))
-                  : void()),
+            ((keys.of(attributes) ? std::get<std::decay_t<decltype(keys)>::index>(runs_).assign(
+                                        r.location, r.end(), keys.of(attributes))
+                                  : void()),
              ...);
         },
         key::all);
@@ -102,7 +101,7 @@ void AttributedText::setAttributes(const TextAttributes& attributes, TextRange r
     std::apply(
         [&](const auto&... keys) {
             (std::get<std::decay_t<decltype(keys)>::index>(runs_).assign(r.location, r.end(),
-                                                                         attributes.*(keys.field)),
+                                                                         keys.of(attributes)),
              ...);
         },
         key::all);
@@ -121,8 +120,7 @@ TextAttributes AttributedText::attributes(std::size_t index, TextRange* effectiv
         [&](const auto&... keys) {
             auto one = [&](const auto& k) {
                 TextRange run;
-                out.*(k.field) =
-                    std::get<std::decay_t<decltype(k)>::index>(runs_).valueAt(index, &run);
+                k.of(out) = std::get<std::decay_t<decltype(k)>::index>(runs_).valueAt(index, &run);
                 lo = std::max(lo, run.location);
                 hi = std::min(hi, run.end());
             };

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 
 #include "Platform/Color.hpp"
 #include "Platform/FontDescription.hpp"
@@ -24,11 +26,10 @@ struct TextAttributes {
     std::optional<int> strikethroughStyle;  // 0 none, 1 single
     std::optional<double> obliqueness;      // skew of the glyphs; 0 upright
     std::optional<int> ligature;            // 0 no ligatures, 1 the font's default ones
-    // The live editor's own keys.
-    std::optional<bool> mdMarker;       // markup that is hidden outside the active lines
-    std::optional<bool> mdHidden;       // the glyph is suppressed
-    std::optional<std::string> mdDeco;  // a decoration drawn behind the text
-    std::optional<std::string> mdLink;  // the destination of a link
+    // Keys that the application defines for itself and names with FlagKey and TextKey: the
+    // text storage keeps and compares their values and gives them no meaning.
+    std::array<std::optional<bool>, 2> flags;
+    std::array<std::optional<std::string>, 2> texts;
 
     friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
 };
@@ -39,9 +40,42 @@ template <std::size_t Index, class V, std::optional<V> TextAttributes::*Field>
 struct AttributeKey {
     using Value = V;
     static constexpr std::size_t index = Index;
-    static constexpr auto field = Field;
     std::string_view name;
+
+    static std::optional<V>& of(TextAttributes& attributes) { return attributes.*Field; }
+    static const std::optional<V>& of(const TextAttributes& attributes) {
+        return attributes.*Field;
+    }
 };
+
+// A key of the application's own: one of the slots of TextAttributes::flags (a bool value) or
+// TextAttributes::texts (a text value). The application gives it its name.
+template <std::size_t Index, class V, std::size_t Slot>
+struct CustomAttributeKey {
+    using Value = V;
+    static constexpr std::size_t index = Index;
+    std::string_view name;
+
+    static std::optional<V>& of(TextAttributes& attributes) { return slots(attributes)[Slot]; }
+    static const std::optional<V>& of(const TextAttributes& attributes) {
+        return slots(attributes)[Slot];
+    }
+
+  private:
+    template <class A>
+    static auto& slots(A& attributes) {
+        if constexpr (std::is_same_v<V, bool>) {
+            return attributes.flags;
+        } else {
+            return attributes.texts;
+        }
+    }
+};
+
+template <std::size_t Slot>
+using FlagKey = CustomAttributeKey<9 + Slot, bool, Slot>;
+template <std::size_t Slot>
+using TextKey = CustomAttributeKey<11 + Slot, std::string, Slot>;
 
 namespace key {
 inline constexpr AttributeKey<0, FontDescription, &TextAttributes::font> font{"font"};
@@ -57,16 +91,26 @@ inline constexpr AttributeKey<6, int, &TextAttributes::strikethroughStyle> strik
     "strikethroughStyle"};
 inline constexpr AttributeKey<7, double, &TextAttributes::obliqueness> obliqueness{"obliqueness"};
 inline constexpr AttributeKey<8, int, &TextAttributes::ligature> ligature{"ligature"};
-inline constexpr AttributeKey<9, bool, &TextAttributes::mdMarker> mdMarker{"tolva.md.marker"};
-inline constexpr AttributeKey<10, bool, &TextAttributes::mdHidden> mdHidden{"tolva.md.hidden"};
-inline constexpr AttributeKey<11, std::string, &TextAttributes::mdDeco> mdDeco{"tolva.md.deco"};
-inline constexpr AttributeKey<12, std::string, &TextAttributes::mdLink> mdLink{"tolva.md.link"};
+// The application's slots under their own names; the application names them again for use.
+inline constexpr FlagKey<0> flag0{"flag0"};
+inline constexpr FlagKey<1> flag1{"flag1"};
+inline constexpr TextKey<0> text0{"text0"};
+inline constexpr TextKey<1> text1{"text1"};
 
 // Every key, in index order; `std::apply` over it visits them all.
-inline constexpr std::tuple all{font,           foreground,     background,         paragraphStyle,
-                                underlineStyle, underlineColor, strikethroughStyle, obliqueness,
-                                ligature,       mdMarker,       mdHidden,           mdDeco,
-                                mdLink};
+inline constexpr std::tuple all{font,
+                                foreground,
+                                background,
+                                paragraphStyle,
+                                underlineStyle,
+                                underlineColor,
+                                strikethroughStyle,
+                                obliqueness,
+                                ligature,
+                                flag0,
+                                flag1,
+                                text0,
+                                text1};
 inline constexpr std::size_t count = std::tuple_size_v<decltype(all)>;
 }  // namespace key
 

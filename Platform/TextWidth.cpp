@@ -6,15 +6,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "Platform/GLibHandles.hpp"
 #include "Platform/Unicode.hpp"
 
 namespace tolva {
 
 namespace {
 
-struct ObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
 struct DescriptionDeleter {
     void operator()(PangoFontDescription* description) const {
         pango_font_description_free(description);
@@ -24,10 +22,9 @@ struct DescriptionDeleter {
 // One layout per thread, on a context without any device transform, so absolute sizes are
 // measured in their own unit.
 PangoLayout* threadLayout() {
-    thread_local std::unique_ptr<PangoContext, ObjectDeleter> context(
+    thread_local glib::Object<PangoContext> context(
         pango_font_map_create_context(pango_cairo_font_map_get_default()));
-    thread_local std::unique_ptr<PangoLayout, ObjectDeleter> layout(
-        pango_layout_new(context.get()));
+    thread_local glib::Object<PangoLayout> layout(pango_layout_new(context.get()));
     return layout.get();
 }
 

@@ -11,6 +11,7 @@
 #include "Platform/Resources.hpp"
 #include "Platform/Unicode.hpp"
 #include "Shared/Base64.hpp"
+#include "Shared/HTMLEscaping.hpp"
 #include "Shared/HTMLRenderer.hpp"
 #include "Shared/ImageLoader.hpp"
 #include "Shared/MarkdownLimits.hpp"
@@ -253,7 +254,7 @@ std::string HTMLPage::render(std::string_view markdown, const std::filesystem::p
     page += "</style></head>\n<body><main>";
     if (split.frontMatter) {
         page += "<pre class=\"front\"><code>";
-        HTMLRenderer::appendEscaped(page, *split.frontMatter);
+        HTMLEscaping::appendEscaped(page, *split.frontMatter);
         page += "</code></pre>\n";
     }
     page += body;

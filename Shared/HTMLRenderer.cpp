@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "Platform/Unicode.hpp"
+#include "Shared/AlertKind.hpp"
+#include "Shared/HTMLEscaping.hpp"
 #include "Shared/Highlighter.hpp"
 #include "Shared/ImageLoader.hpp"
 #include "Shared/RawHTML.hpp"
+#include "Shared/SafeURL.hpp"
 
 namespace tolva {
 
@@ -94,14 +97,6 @@ std::string codeLabel(std::string_view info) {
         index = end;
     }
     return label;
-}
-
-// The code block's language: the first word of its info text, words separated by spaces only.
-std::string_view codeLanguage(std::string_view info) {
-    const std::size_t start = info.find_first_not_of(' ');
-    if (start == std::string_view::npos) return {};
-    const std::size_t end = info.find(' ', start);
-    return info.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
 // Whether a text has at least `count` user-perceived characters.
@@ -208,7 +203,7 @@ class BodyWriter {
                 openCell(node);
                 break;
             case MarkdownKind::text:
-                HTMLRenderer::appendEscaped(out_, node.literal());
+                HTMLEscaping::appendEscaped(out_, node.literal());
                 break;
             case MarkdownKind::softBreak:
                 out_ += '\n';
@@ -230,7 +225,7 @@ class BodyWriter {
                 break;
             case MarkdownKind::code:
                 out_ += "<code>";
-                HTMLRenderer::appendEscaped(out_, node.literal());
+                HTMLEscaping::appendEscaped(out_, node.literal());
                 out_ += "</code>";
                 break;
             case MarkdownKind::inlineHTML:
@@ -298,7 +293,7 @@ class BodyWriter {
             for (MarkdownNode child = paragraph.firstChild();
                  child && child.kind() == MarkdownKind::text; child = child.next()) {
                 marker += child.literal();
-                if ((kind = HTMLRenderer::alertKind(marker))) {
+                if ((kind = AlertKind::of(marker))) {
                     rest = child.next();
                     break;
                 }
@@ -338,11 +333,11 @@ class BodyWriter {
         out_ += "<pre>";
         if (const std::string label = codeLabel(info); !label.empty()) {
             out_ += "<span class=\"lang\">";
-            HTMLRenderer::appendEscaped(out_, label);
+            HTMLEscaping::appendEscaped(out_, label);
             out_ += "</span>";
         }
         out_ += "<code>";
-        writeHighlighted(code, codeLanguage(info));
+        writeHighlighted(code, node.fenceLanguage());
         out_ += "</code></pre>\n";
     }
 
@@ -432,14 +427,13 @@ class BodyWriter {
     // A link whose destination is not safe keeps its text and loses its element; its title is
     // never written.
     void openLink(MarkdownNode node) {
-        const std::optional<std::string> safe =
-            HTMLRenderer::safeURL(std::optional(node.destination()));
+        const std::optional<std::string> safe = SafeURL::of(std::optional(node.destination()));
         if (!safe) {
             push(node.firstChild(), {});
             return;
         }
         out_ += "<a href=\"";
-        HTMLRenderer::appendEscaped(out_, *safe);
+        HTMLEscaping::appendEscaped(out_, *safe);
         out_ += "\">";
         push(node.firstChild(), "</a>");
     }
@@ -453,7 +447,7 @@ class BodyWriter {
                 out_ += "<img src=\"";
                 out_ += found->second;
                 out_ += "\" alt=\"";
-                HTMLRenderer::appendEscaped(out_, alt);
+                HTMLEscaping::appendEscaped(out_, alt);
                 out_ += "\">";
                 return;
             }
@@ -463,7 +457,7 @@ class BodyWriter {
         if (alt.empty()) {
             out_ += "image";
         } else {
-            HTMLRenderer::appendEscaped(out_, alt);
+            HTMLEscaping::appendEscaped(out_, alt);
         }
         out_ += "</span>";
     }

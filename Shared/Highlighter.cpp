@@ -3,21 +3,24 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "Platform/Unicode.hpp"
-#include "Shared/HTMLRenderer.hpp"
+#include "Shared/HTMLEscaping.hpp"
 
 namespace tolva {
 
 namespace {
 
-constexpr std::string_view keyword = "k";
-constexpr std::string_view string = "s";
-constexpr std::string_view comment = "c";
-constexpr std::string_view number = "n";
-constexpr std::string_view function = "f";
-constexpr std::string_view type = "t";
-constexpr std::string_view unclassed;
+// A run of the scan: one of the token classes, or plain text.
+using RunClass = std::optional<TokenClass>;
+constexpr RunClass keyword = TokenClass::keyword;
+constexpr RunClass string = TokenClass::string;
+constexpr RunClass comment = TokenClass::comment;
+constexpr RunClass number = TokenClass::number;
+constexpr RunClass function = TokenClass::function;
+constexpr RunClass type = TokenClass::type;
+constexpr RunClass unclassed;
 
 // What the scanner asks of a character, in one byte per UTF-16 unit. An ASCII character that is a
 // code unit of its own is that unit. Any other character (a CR LF pair among them) starts with
@@ -213,7 +216,7 @@ void scan(std::u16string_view text, const Highlighter::Spec& spec, Emit&& emit) 
                 if (c == '\\' && ++j == n) break;
                 j = chars.next(j);
             }
-            std::string_view cls = string;
+            RunClass cls = string;
             if (spec.jsonKeys && j < n) {
                 std::size_t after = j;
                 while (after < n && (kinds[after] == ' ' || kinds[after] == '\t')) ++after;
@@ -259,7 +262,7 @@ void scan(std::u16string_view text, const Highlighter::Spec& spec, Emit&& emit) 
             std::size_t j = chars.next(i);
             const bool single = j == n || !chars.isWordPart(j);
             while (j < n && chars.isWordPart(j)) j = chars.next(j);
-            std::string_view cls = unclassed;
+            RunClass cls = unclassed;
             if (isKeyword(spec, text.substr(i, j - i), scratch)) {
                 cls = keyword;
             } else if (j < n && kinds[j] == '(') {
@@ -298,23 +301,23 @@ void appendEscaped(std::string& out, std::string& scratch, std::u16string_view r
         }
         scratch[i] = static_cast<char>(run[i]);
     }
-    HTMLRenderer::appendEscaped(out, scratch);
+    HTMLEscaping::appendEscaped(out, scratch);
 }
 
 }  // namespace
 
 std::string Highlighter::html(std::u16string_view code, std::u16string_view lang) {
     const Spec* rules = spec(unicode::lowercased(lang));
-    if (!rules) return HTMLRenderer::escape(unicode::toUTF8(code));
+    if (!rules) return HTMLEscaping::escape(unicode::toUTF8(code));
     std::string out;
     out.reserve(code.size() * 2);
     std::string scratch;
-    scan(code, *rules, [&](std::string_view cls, std::size_t a, std::size_t b) {
-        if (cls.empty()) {
+    scan(code, *rules, [&](RunClass cls, std::size_t a, std::size_t b) {
+        if (!cls) {
             appendEscaped(out, scratch, code.substr(a, b - a));
             return;
         }
-        out.append("<span class=\"").append(cls).append("\">");
+        out.append("<span class=\"").append(className(*cls)).append("\">");
         appendEscaped(out, scratch, code.substr(a, b - a));
         out.append("</span>");
     });
@@ -326,8 +329,8 @@ std::vector<Highlighter::Token> Highlighter::tokens(std::u16string_view code,
     const Spec* rules = spec(unicode::lowercased(lang));
     if (!rules) return {};
     std::vector<Token> out;
-    scan(code, *rules, [&](std::string_view cls, std::size_t a, std::size_t b) {
-        if (!cls.empty()) out.push_back({cls, {a, b - a}});
+    scan(code, *rules, [&](RunClass cls, std::size_t a, std::size_t b) {
+        if (cls) out.push_back({*cls, {a, b - a}});
     });
     return out;
 }

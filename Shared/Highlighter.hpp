@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/TextRange.hpp"
+#include "Shared/TokenClass.hpp"
 
 namespace tolva {
 
@@ -17,8 +18,8 @@ namespace tolva {
 // a few switches. No regular expressions, no grammar, no state kept between calls. The same scan
 // feeds both outputs, so the spans of `html` are exactly the ranges of `tokens`.
 //
-// Token classes: "k" keyword, "s" string, "c" comment, "n" number, "f" function name (an
-// identifier followed directly by "("), "t" type, dollar variable or JSON key.
+// Token classes are TokenClass; their class names ("k", "s", "c", "n", "f", "t") and colours are
+// in TokenStyle.
 struct Highlighter {
     struct WordHash {
         using is_transparent = void;
@@ -35,21 +36,21 @@ struct Highlighter {
             std::u16string open;
             std::u16string close;
         };
-        WordSet keywords = {};                  // the words classed "k"
+        WordSet keywords = {};                  // the words classed keyword
         std::vector<std::u16string> line = {};  // line-comment prefixes, tried in order
         std::optional<Delimiters> block = {};   // block-comment delimiters, not nested
         std::u16string quotes = {};    // each unit is a character that opens and closes a string
         bool tripleQuotes = false;     // """ or ''' open a string closed by the same three
         bool dollarVars = false;       // "$" starts a variable
         bool caseInsensitive = false;  // words are looked up in `keywords` lower-cased
-        bool jsonKeys = false;         // a string followed by a colon is a key ("t")
+        bool jsonKeys = false;         // a string followed by a colon is a key (type)
         bool types = false;            // a capitalised word of two or more characters is a type
     };
     // Comment delimiters are ASCII: each code unit is one character.
 
     struct Token {
-        std::string_view cls;  // "k", "s", "c", "n", "f" or "t"
-        TextRange range;       // UTF-16 code units from the start of the code
+        TokenClass cls;
+        TextRange range;  // UTF-16 code units from the start of the code
         friend bool operator==(const Token&, const Token&) = default;
     };
 

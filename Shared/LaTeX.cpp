@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Platform/Unicode.hpp"
-#include "Shared/HTMLRenderer.hpp"
+#include "Shared/HTMLEscaping.hpp"
 
 namespace tolva {
 
@@ -57,12 +57,12 @@ void appendText(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        HTMLRenderer::appendEscaped(out, text.substr(clean, i - clean));
+        HTMLEscaping::appendEscaped(out, text.substr(clean, i - clean));
         out.append("\uFFFD");
         i += bad;
         clean = i;
     }
-    HTMLRenderer::appendEscaped(out, text.substr(clean));
+    HTMLEscaping::appendEscaped(out, text.substr(clean));
 }
 
 std::string escaped(std::string_view text) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "Shared/TableGuard.hpp"
+
 namespace tolva {
 
 namespace {
@@ -88,11 +90,14 @@ MarkdownTree MarkdownTree::parse(std::string_view utf8) {
     registerExtensions();
     cmark_parser* parser =
         cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | tableSpanOption);
-    for (const char* name : {"table", "strikethrough", "tasklist"}) {
+    // The table extension goes in with the bounds that keep every table linear.
+    cmark_parser_attach_syntax_extension(parser, TableGuard::extension());
+    for (const char* name : {"strikethrough", "tasklist"}) {
         if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
             cmark_parser_attach_syntax_extension(parser, extension);
         }
     }
+    const TableGuard::Scope scope;
     cmark_parser_feed(parser, utf8.data(), utf8.size());
     cmark_node* root = cmark_parser_finish(parser);
     cmark_parser_free(parser);
@@ -186,6 +191,14 @@ std::string_view MarkdownNode::fenceInfo() const {
     if (cmark_node_get_type(node_) != CMARK_NODE_CODE_BLOCK) return {};
     const char* info = cmark_node_get_fence_info(node_);
     return info ? std::string_view(info) : std::string_view();
+}
+
+std::string_view MarkdownNode::fenceLanguage() const {
+    const std::string_view info = fenceInfo();
+    const std::size_t start = info.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    const std::size_t end = info.find(' ', start);
+    return info.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
 bool MarkdownNode::isFenced() const {

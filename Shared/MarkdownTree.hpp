@@ -82,6 +82,9 @@ class MarkdownNode {
     int headingLevel() const;
     // Code block: the info text after the opening fence (empty for indented blocks).
     std::string_view fenceInfo() const;
+    // Code block: the word of the info text that names the language, its first word (words are
+    // separated by spaces only); empty when there is none.
+    std::string_view fenceLanguage() const;
     bool isFenced() const;
     // List: its type, the start number of an ordered list, tight or loose.
     ListType listType() const;

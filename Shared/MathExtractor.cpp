@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "Platform/Unicode.hpp"
-#include "Shared/HTMLRenderer.hpp"
+#include "Shared/HTMLEscaping.hpp"
 #include "Shared/LaTeX.hpp"
 
 namespace tolva {
@@ -428,7 +428,7 @@ class Restorer {
         std::string source;
         source.reserve(f->src.size() + 4);
         source.append(dollars).append(f->src).append(dollars);
-        replace(at, at + p->length, HTMLRenderer::escape(source));
+        replace(at, at + p->length, HTMLEscaping::escape(source));
         return at + p->length;
     }
 

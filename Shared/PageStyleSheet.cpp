@@ -1,13 +1,22 @@
+#include <string>
+
 #include "Shared/HTMLPage.hpp"
+#include "Shared/TokenClass.hpp"
 
 namespace tolva {
 
 // The page's built-in style sheet: the light and dark colour properties, then one rule set a
 // line. 58 lines joined by LF, without a final line feed; the caller's CSS follows it directly.
 std::string_view HTMLPage::styleSheet() {
-    static constexpr std::string_view sheet =
-        R"css(:root{--k:#a2432b;--s:#3f7a3a;--c:#8b867c;--n:#9a5b00;--f:#1f6c8a;--t:#7a4a96;--bg:#ffffff;--fg:#141414;--muted:#6f6e6b;--rule:#e6e5e2;--code-bg:#f4f4f1;--code-fg:#141414;--accent:#8a5a2b;--bar:#d6d5d1;--box:#141414;--box-fg:#fff}
-@media (prefers-color-scheme: dark){:root{--k:#e0905f;--s:#a9c27c;--c:#7f786d;--n:#dbaa6a;--f:#7fb7cd;--t:#c9a6d8;--bg:#1b1a18;--fg:#ece6dc;--muted:#8f887d;--rule:#34312c;--code-bg:#252421;--code-fg:#d9a869;--accent:#d9a869;--bar:#4a463f;--box:#ece6dc;--box-fg:#1b1a18}}
+    static const std::string sheet = [] {
+        std::string out = ":root{";
+        appendTokenColors(out, false);
+        out +=
+            R"css(;--bg:#ffffff;--fg:#141414;--muted:#6f6e6b;--rule:#e6e5e2;--code-bg:#f4f4f1;--code-fg:#141414;--accent:#8a5a2b;--bar:#d6d5d1;--box:#141414;--box-fg:#fff})css";
+        out += "\n@media (prefers-color-scheme: dark){:root{";
+        appendTokenColors(out, true);
+        out +=
+            R"css(;--bg:#1b1a18;--fg:#ece6dc;--muted:#8f887d;--rule:#34312c;--code-bg:#252421;--code-fg:#d9a869;--accent:#d9a869;--bar:#4a463f;--box:#ece6dc;--box-fg:#1b1a18}}
 *{box-sizing:border-box}
 html{background:var(--bg)}
 body{margin:0;background:var(--bg);color:var(--fg);font:17px/1.75 'Geist',-apple-system,system-ui,sans-serif;-webkit-font-smoothing:antialiased}
@@ -64,6 +73,8 @@ kbd{font:.8em 'Geist Mono',ui-monospace,monospace;border:1px solid var(--rule);b
 .alert.tip{--a:#3fa468} .alert.important{--a:#9a6cf0} .alert.warning{--a:#d19a2a} .alert.caution{--a:#e0614f}
 .alert p{margin:.45em 0}
 .alert-title{font-weight:650;color:var(--a);margin:.1em 0 .2em})css";
+        return out;
+    }();
     return sheet;
 }
 

@@ -6,7 +6,8 @@
 #include <optional>
 
 #include "Platform/Unicode.hpp"
-#include "Shared/HTMLRenderer.hpp"
+#include "Shared/HTMLEscaping.hpp"
+#include "Shared/SafeURL.hpp"
 
 // The tag, attribute and comment syntax below is matched by hand, in one forward pass each,
 // rather than with backtracking patterns: hostile text (thousands of unclosed "<" or "<!--",
@@ -284,12 +285,12 @@ void appendImage(std::string& out, const Attributes& attributes, const ImageMap&
         if (alt.empty())
             out.append("image");
         else
-            HTMLRenderer::appendEscaped(out, alt);
+            HTMLEscaping::appendEscaped(out, alt);
         out.append("</span>");
         return;
     }
     out.append("<img src=\"").append(loaded->second).append("\" alt=\"");
-    HTMLRenderer::appendEscaped(out, alt);
+    HTMLEscaping::appendEscaped(out, alt);
     out.push_back('"');
     if (auto width = digits(attributes.width))
         out.append(" width=\"").append(*width).push_back('"');
@@ -305,16 +306,15 @@ void appendOpenTag(std::string& out, std::string_view name, const Attributes& at
     if (name == "img") {
         appendImage(out, attributes, images);
     } else if (name == "a") {
-        const auto url =
-            attributes.href
-                ? HTMLRenderer::safeURL(std::optional<std::string_view>(*attributes.href))
-                : std::nullopt;
+        const auto url = attributes.href
+                             ? SafeURL::of(std::optional<std::string_view>(*attributes.href))
+                             : std::nullopt;
         if (!url) {
             out.append("<a>");
             return;
         }
         out.append("<a href=\"");
-        HTMLRenderer::appendEscaped(out, *url);
+        HTMLEscaping::appendEscaped(out, *url);
         out.append("\">");
     } else if (name == "center") {
         out.append("<div style=\"text-align:center\">");
@@ -352,13 +352,13 @@ std::string RawHTML::sanitize(std::string_view html, const ImageMap& images) {
 
     std::size_t p = 0;
     for (auto tag = nextTag(text, 0); tag; tag = nextTag(text, tag->end)) {
-        HTMLRenderer::appendEscaped(out, std::string_view(text).substr(p, tag->start - p));
+        HTMLEscaping::appendEscaped(out, std::string_view(text).substr(p, tag->start - p));
         p = tag->end;
         const std::string name = asciiLowercased(tag->name);
         if (isDropped(name)) continue;
         if (!isAllowed(name)) {
             // Shown as text, so it can do nothing.
-            HTMLRenderer::appendEscaped(
+            HTMLEscaping::appendEscaped(
                 out, std::string_view(text).substr(tag->start, tag->end - tag->start));
         } else if (tag->closing) {
             if (!isVoid(name))
@@ -367,7 +367,7 @@ std::string RawHTML::sanitize(std::string_view html, const ImageMap& images) {
             appendOpenTag(out, name, attributes(tag->attributes), images);
         }
     }
-    HTMLRenderer::appendEscaped(out, std::string_view(text).substr(p));
+    HTMLEscaping::appendEscaped(out, std::string_view(text).substr(p));
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "App/Editing/EditorAttributes.hpp"
 #include "App/Editing/SourceMap.hpp"
 #include "Platform/AttributedText.hpp"
 #include "Platform/TextRange.hpp"
@@ -19,11 +20,8 @@ struct LiveStyle;
 // finds the top-level blocks an edit reaches, and hides markup outside the active lines.
 // Every offset counts UTF-16 units of the text storage's string. Main thread only.
 //
-// The editor's own attribute keys (in Platform/TextAttributes.hpp) are its internal protocol:
-// `mdMarker` (true) marks markup that is hidden outside the active lines; `mdHidden` (true,
-// written only by `conceal`) suppresses a glyph; `mdDeco` names a decoration drawn behind the
-// text ("code", "quote:" depth ":" colour, "hr", "bullet", "box", "boxOn"); `mdLink` holds a
-// link's destination.
+// The editor's own attribute keys (App/Editing/EditorAttributes.hpp) are its internal protocol;
+// `conceal` alone writes `mdHidden`.
 struct LiveStyler {
     static constexpr const auto& mdMarker = key::mdMarker;
     static constexpr const auto& mdHidden = key::mdHidden;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/Editing/EditorAttributes.hpp"
 #include "App/Editing/LiveStyle.hpp"
 #include "App/Editing/SourceMap.hpp"
 #include "Platform/AttributedText.hpp"
@@ -39,8 +40,6 @@ class Walker {
     void table(MarkdownNode node, TextRange range);
     // The colour text of an alert kind ("note", "tip", "important", "warning", "caution").
     static std::string_view alertColor(std::string_view kind);
-    // The colour text of a highlight token class in a dark or light palette.
-    static std::string_view tokenColor(std::string_view cls, bool dark);
 
     // Inline half: styles the inline children of a paragraph, heading or table cell, walking
     // down through nested spans (outer spans first, so inner ones add theirs on top).

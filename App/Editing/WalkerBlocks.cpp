@@ -4,10 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "App/Editing/Decoration.hpp"
 #include "App/Editing/Walker.hpp"
 #include "Platform/TextWidth.hpp"
 #include "Platform/Unicode.hpp"
-#include "Shared/HTMLRenderer.hpp"
+#include "Shared/AlertKind.hpp"
 #include "Shared/Highlighter.hpp"
 
 namespace tolva {
@@ -46,15 +47,6 @@ std::string_view Walker::alertColor(std::string_view kind) {
     return "#4c8bf5";
 }
 
-std::string_view Walker::tokenColor(std::string_view cls, bool dark) {
-    if (cls == "k") return dark ? "#e0905f" : "#a2432b";
-    if (cls == "s") return dark ? "#a9c27c" : "#3f7a3a";
-    if (cls == "c") return dark ? "#7f786d" : "#8b867c";
-    if (cls == "n") return dark ? "#dbaa6a" : "#9a5b00";
-    if (cls == "f") return dark ? "#7fb7cd" : "#1f6c8a";
-    return dark ? "#c9a6d8" : "#7a4a96";
-}
-
 void Walker::frontMatter(TextRange range) {
     storage_.add(key::font, font(true, codeSize(base_) * 0.92, 400), range);
     storage_.add(key::foreground, c_.muted, range);
@@ -79,7 +71,7 @@ void Walker::visit(MarkdownNode node, int quote) {
         case MarkdownKind::thematicBreak: {
             const TextRange line = withoutTerminator(lineRange(TextRange{r->location, 0}));
             marker(line);
-            storage_.add(key::mdDeco, std::string("hr"), line);
+            storage_.add(key::mdDeco, Decoration::rule().stored(), line);
             return;
         }
         case MarkdownKind::table:
@@ -147,7 +139,7 @@ void Walker::blockQuote(MarkdownNode node, TextRange range, int depth) {
     if (first && first.kind() == MarkdownKind::paragraph && first.firstChild() &&
         first.firstChild().kind() == MarkdownKind::text) {
         const MarkdownNode text = first.firstChild();
-        const std::optional<std::string_view> kind = HTMLRenderer::alertKind(text.literal());
+        const std::optional<std::string_view> kind = AlertKind::of(text.literal());
         label = this->range(text);
         if (kind && label) {
             colour = alertColor(*kind);
@@ -161,7 +153,7 @@ void Walker::blockQuote(MarkdownNode node, TextRange range, int depth) {
     setParagraph(paragraphStyle(1.22, 0, 2, depth * 18.0, depth * 18.0), range);
     const TextRange all = lineRange(range);
     storage_.add(key::foreground, c_.muted, all);
-    storage_.add(key::mdDeco, "quote:" + std::to_string(depth) + ":" + colour, all);
+    storage_.add(key::mdDeco, Decoration::quote(depth, colour).stored(), all);
 
     // The ">" prefix is searched from the start of each line, so a quote that does not start
     // its lines (inside a list item) keeps its ">" visible.
@@ -195,7 +187,7 @@ void Walker::listItem(MarkdownNode node, TextRange range, int quote) {
     if (!task) {
         if (bullet) {
             storage_.add(key::foreground, Color::clear(), TextRange{a, 1});
-            storage_.add(key::mdDeco, std::string("bullet"), TextRange{a, 1});
+            storage_.add(key::mdDeco, Decoration::bullet().stored(), TextRange{a, 1});
         } else {
             storage_.add(key::foreground, c_.muted, prefix);
         }
@@ -209,7 +201,7 @@ void Walker::listItem(MarkdownNode node, TextRange range, int quote) {
         if (bracket != std::u16string_view::npos) {
             const TextRange box{a + bracket, 3};
             storage_.add(key::foreground, Color::clear(), box);
-            storage_.add(key::mdDeco, std::string(*task ? "boxOn" : "box"), box);
+            storage_.add(key::mdDeco, Decoration::box(*task).stored(), box);
             storage_.add(key::font, font(true, std::round(base_ * 0.8), 400), box);
         }
         if (*task && firstChild) storage_.add(key::foreground, c_.muted, *firstChild);
@@ -230,7 +222,7 @@ void Walker::codeBlock(MarkdownNode node, TextRange range) {
     storage_.add(key::font, font(true, codeSize(base_), 400), all);
     storage_.add(key::foreground, c_.fg, all);
     storage_.add(key::paragraphStyle, paragraphStyle(1.3, 0, 0, 18, 18, -18), all);
-    storage_.add(key::mdDeco, std::string("code"), all);
+    storage_.add(key::mdDeco, Decoration::code().stored(), all);
     storage_.add(key::ligature, 0, all);
 
     // A fenced block is one whose first line opens with a fence; a block inside a quote starts
@@ -256,12 +248,7 @@ void Walker::codeBlock(MarkdownNode node, TextRange range) {
         content = TextRange{contentStart, contentEnd - contentStart};
     }
 
-    // The language is the first word of the info text.
-    const std::string_view info = node.fenceInfo();
-    std::string_view language = info;
-    const std::size_t lead = language.find_first_not_of(' ');
-    language = lead == std::string_view::npos ? std::string_view() : language.substr(lead);
-    language = language.substr(0, language.find(' '));
+    const std::string_view language = node.fenceLanguage();
     if (language.empty() || content.length == 0) return;
 
     const bool dark = s_.p.dark;
@@ -269,7 +256,7 @@ void Walker::codeBlock(MarkdownNode node, TextRange range) {
          Highlighter::tokens(slice(content), unicode::fromUTF8(language))) {
         const TextRange at{content.location + token.range.location, token.range.length};
         storage_.add(key::foreground, Color::fromHex(tokenColor(token.cls, dark)), at);
-        if (token.cls == "c") storage_.add(key::obliqueness, 0.15, at);
+        if (token.cls == TokenClass::comment) storage_.add(key::obliqueness, 0.15, at);
     }
 }
 

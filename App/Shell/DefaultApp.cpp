@@ -6,22 +6,12 @@
 #include <memory>
 #include <system_error>
 
-#include "Platform/Settings.hpp"
+#include "App/Shell/Settings.hpp"
+#include "Platform/GLibHandles.hpp"
 
 namespace tolva {
 
 namespace {
-
-struct ObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using ObjectPtr = std::unique_ptr<T, ObjectDeleter>;
-
-struct ErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
 
 std::filesystem::path runningExecutable() {
     std::error_code error;
@@ -45,7 +35,7 @@ const std::vector<std::string>& DefaultApp::types() {
 
 std::optional<DefaultApp::Application> DefaultApp::current() {
     if (types().empty()) return std::nullopt;
-    ObjectPtr<GAppInfo> info(g_app_info_get_default_for_type(types().front().c_str(), FALSE));
+    glib::Object<GAppInfo> info(g_app_info_get_default_for_type(types().front().c_str(), FALSE));
     if (!info) return std::nullopt;
     Application application;
     if (const char* id = g_app_info_get_id(info.get())) application.id = id;
@@ -71,14 +61,14 @@ bool DefaultApp::isInstalledCopy(const std::filesystem::path& executable,
 void DefaultApp::makeDefault() {
     const std::vector<std::string>& list = types();
     if (list.empty()) return;
-    ObjectPtr<GDesktopAppInfo> self(g_desktop_app_info_new(std::string(desktopId).c_str()));
+    glib::Object<GDesktopAppInfo> self(g_desktop_app_info_new(std::string(desktopId).c_str()));
     if (!self) {
         throw Error("The desktop entry " + std::string(desktopId) + " is not installed.");
     }
     for (const std::string& type : list) {
         GError* raw = nullptr;
         if (!g_app_info_set_as_default_for_type(G_APP_INFO(self.get()), type.c_str(), &raw)) {
-            ErrorPtr error(raw);
+            glib::Error error(raw);
             throw Error(error ? error->message : "The default application could not be changed.");
         }
     }

@@ -1,41 +1,17 @@
 #include "Extension/Gtk/PreviewWindow.hpp"
 
-#include <memory>
-#include <string_view>
+#include "Platform/ExternalLink.hpp"
+#include "Platform/GLibHandles.hpp"
 
 namespace tolva {
 
-namespace {
-
-template <typename T>
-struct GObjectUnref {
-    void operator()(T* object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
-
-void openWithSystemHandler(const std::string& uri) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) g_clear_error(&error);
-}
-
-bool isOpenableScheme(const char* uri) {
-    if (!uri) return false;
-    const char* scheme = g_uri_peek_scheme(uri);  // lower-cased and interned: not freed
-    if (!scheme) return false;
-    const std::string_view name(scheme);
-    return name == "http" || name == "https" || name == "mailto";
-}
-
-}  // namespace
-
-PreviewWindow::PreviewWindow() : opener_(openWithSystemHandler) {
+PreviewWindow::PreviewWindow() : opener_([](const std::string& uri) { ExternalLink::open(uri); }) {
     set_default_size(820, 900);
 
-    const GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    const glib::Object<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_enable_javascript(settings.get(), TRUE);
     webkit_settings_set_enable_javascript_markup(settings.get(), FALSE);
-    const GObjectPtr<WebKitNetworkSession> session(webkit_network_session_new_ephemeral());
+    const glib::Object<WebKitNetworkSession> session(webkit_network_session_new_ephemeral());
     webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(),
                                             "network-session", session.get(), nullptr));
     g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
@@ -76,7 +52,7 @@ bool PreviewWindow::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionT
     }
     if (navigation == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (isOpenableScheme(uri) && opener_) opener_(uri);
+        if (uri && ExternalLink::isOpenable(uri) && opener_) opener_(uri);
     }
     webkit_policy_decision_ignore(decision);
     return true;

@@ -10,11 +10,11 @@ namespace tolva {
 
 // A window of 820 x 900 that shows one rendered page in a web view. Page scripts never run
 // (the application's own script evaluation still does), nothing is stored on disk, and the web
-// view never navigates away from the page: a click on an http, https or mailto link opens it
-// with the system's handler, every other navigation is refused.
+// view never navigates away from the page: a click on a link that ExternalLink may open (http,
+// https, mailto) opens it with the desktop's handler, every other navigation is refused.
 class PreviewWindow : public Gtk::Window {
   public:
-    // Called with the address of a clicked web or mail link.
+    // Called with the address of a clicked link that ExternalLink may open.
     using LinkOpener = std::function<void(const std::string& uri)>;
 
     PreviewWindow();
@@ -24,7 +24,7 @@ class PreviewWindow : public Gtk::Window {
     // Loads a page; the one navigation this allows is the load itself.
     void showPage(const std::string& html);
     WebKitWebView* webView() const { return webView_; }
-    // Replaces the system handler (tests).
+    // Replaces ExternalLink::open (tests).
     void setLinkOpener(LinkOpener opener) { opener_ = std::move(opener); }
 
   private:

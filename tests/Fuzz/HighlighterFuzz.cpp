@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const tolva::Highlighter::Token& token : tokens) {
         check(token.range.length > 0 && token.range.location >= end &&
               token.range.end() <= code.size());
-        check(token.cls.size() == 1 &&
-              std::string_view("kscnft").find(token.cls) != std::string_view::npos);
+        const std::string_view name = tolva::className(token.cls);
+        check(name.size() == 1 && std::string_view("kscnft").find(name) != std::string_view::npos);
         end = token.range.end();
-        expected.push_back({std::string(token.cls), token.range.location, token.range.length});
+        expected.push_back({std::string(name), token.range.location, token.range.length});
     }
 
     const auto read = tolva::testing::readHighlightedHTML(tolva::Highlighter::html(code, lang));

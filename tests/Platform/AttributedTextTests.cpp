@@ -9,6 +9,12 @@
 namespace tolva {
 namespace {
 
+// Keys of the application's own, as the editor defines them.
+constexpr FlagKey<0> marker{"test.marker"};
+constexpr FlagKey<1> hidden{"test.hidden"};
+constexpr TextKey<0> deco{"test.deco"};
+constexpr TextKey<1> link{"test.link"};
+
 const Color red{1, 0, 0, 1};
 const Color blue{0, 0, 1, 1};
 
@@ -83,13 +89,13 @@ TEST(AttributedText, InsertionIntoEmptyTextCarriesNothingAndGivenAttributesWin) 
     EXPECT_EQ(text.attributes(0), TextAttributes{});
     TextAttributes typing;
     typing.foreground = blue;
-    typing.mdLink = "x";
+    link.of(typing) = "x";
     AttributedText styled = threeRuns();
     styled.replace({1, 0}, u"zz", typing);
     EXPECT_EQ(styled.string(), u"azzaBBcc");
     EXPECT_EQ(styled.attributes(1), typing);
     EXPECT_EQ(describe(styled), "0+1R 1+2B 3+1R 4+2B 6+2- ");
-    EXPECT_EQ(styled.value(key::mdLink, 3), std::nullopt);
+    EXPECT_EQ(styled.value(link, 3), std::nullopt);
 }
 
 TEST(AttributedText, SetAddAndRemoveOverRanges) {
@@ -100,21 +106,21 @@ TEST(AttributedText, SetAddAndRemoveOverRanges) {
     text.setAttributes(base, {0, 10});
 
     TextAttributes extra;
-    extra.mdMarker = true;
+    marker.of(extra) = true;
     extra.foreground = blue;
     text.addAttributes(extra, {2, 3});  // keeps the ligature
     EXPECT_EQ(text.value(key::ligature, 3), 1);
     EXPECT_EQ(text.value(key::foreground, 3), blue);
 
     TextAttributes only;
-    only.mdDeco = "code";
+    deco.of(only) = "code";
     text.setAttributes(only, {3, 4});  // removes everything else there
     EXPECT_EQ(text.attributes(4), only);
-    EXPECT_EQ(text.value(key::mdMarker, 2), true);
+    EXPECT_EQ(text.value(marker, 2), true);
 
-    text.remove(key::mdDeco, {0, 10});
-    EXPECT_EQ(text.runs(key::mdDeco, {0, 10}).size(), 1u);
-    EXPECT_FALSE(text.runs(key::mdDeco, {0, 10})[0].value);
+    text.remove(deco, {0, 10});
+    EXPECT_EQ(text.runs(deco, {0, 10}).size(), 1u);
+    EXPECT_FALSE(text.runs(deco, {0, 10})[0].value);
 }
 
 TEST(AttributedText, ValueAndEffectiveRange) {
@@ -133,27 +139,27 @@ TEST(AttributedText, ValueAndEffectiveRange) {
     EXPECT_EQ(effective, (TextRange{0, 4}));
 
     // The dictionary's effective range is where no key changes.
-    text.add(key::mdMarker, true, {1, 2});
+    text.add(marker, true, {1, 2});
     text.attributes(1, &effective);
     EXPECT_EQ(effective, (TextRange{1, 2}));
 }
 
 TEST(AttributedText, RunsAreCutToTheRangeAndEqualNeighboursMerge) {
     AttributedText text(u"abcdefgh");
-    text.add(key::mdMarker, true, {1, 2});
-    text.add(key::mdMarker, true, {3, 2});  // touches the first: one run
-    const auto runs = text.runs(key::mdMarker, {2, 5});
+    text.add(marker, true, {1, 2});
+    text.add(marker, true, {3, 2});  // touches the first: one run
+    const auto runs = text.runs(marker, {2, 5});
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].range, (TextRange{2, 3}));
     EXPECT_EQ(runs[0].value, true);
     EXPECT_EQ(runs[1].range, (TextRange{5, 2}));
     EXPECT_FALSE(runs[1].value);
-    EXPECT_TRUE(text.runs(key::mdMarker, {8, 3}).empty());
+    EXPECT_TRUE(text.runs(marker, {8, 3}).empty());
 
     const auto all = text.attributeRuns({0, 8});
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[1].first, (TextRange{1, 4}));
-    EXPECT_EQ(all[1].second.mdMarker, true);
+    EXPECT_EQ(marker.of(all[1].second), true);
 }
 
 TEST(AttributedText, LineRanges) {
@@ -191,7 +197,7 @@ TEST(AttributedText, LineRanges) {
 TEST(AttributedText, RemembersEditsUntilCleared) {
     AttributedText text(u"0123456789");
     EXPECT_FALSE(text.edits());
-    text.add(key::mdHidden, true, {6, 2});
+    text.add(hidden, true, {6, 2});
     ASSERT_TRUE(text.edits());
     EXPECT_EQ(text.edits()->range, (TextRange{6, 2}));
     EXPECT_FALSE(text.edits()->characters);
@@ -236,14 +242,14 @@ TEST(AttributedText, MatchesAPerCharacterModelUnderRandomEdits) {
         } else {
             const auto& value = choices[pick(3)];
             if (value) {
-                text.add(key::mdDeco, *value, {lo, len});
+                text.add(deco, *value, {lo, len});
             } else {
-                text.remove(key::mdDeco, {lo, len});
+                text.remove(deco, {lo, len});
             }
             for (std::size_t i = lo; i < lo + len; ++i) values[i] = value;
         }
         ASSERT_EQ(text.string(), model);
-        const auto runs = text.runs(key::mdDeco, {0, model.size()});
+        const auto runs = text.runs(deco, {0, model.size()});
         std::size_t at = 0;
         for (std::size_t r = 0; r < runs.size(); ++r) {
             ASSERT_EQ(runs[r].range.location, at) << "step " << step;

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "Shared/HTMLRenderer.hpp"
+#include "Shared/AlertKind.hpp"
+#include "Shared/HTMLEscaping.hpp"
+#include "Shared/SafeURL.hpp"
 
-using tolva::HTMLRenderer;
+using tolva::AlertKind;
+using tolva::HTMLEscaping;
+using tolva::SafeURL;
 
 TEST(HTMLEscaping, EscapesTheFiveCharactersOnly) {
-    EXPECT_EQ(HTMLRenderer::escape(std::string_view("a < b & c")), "a &lt; b &amp; c");
-    EXPECT_EQ(HTMLRenderer::escape(std::string_view("\"x\" 'y' >\xC3\xA9&amp;")),
+    EXPECT_EQ(HTMLEscaping::escape(std::string_view("a < b & c")), "a &lt; b &amp; c");
+    EXPECT_EQ(HTMLEscaping::escape(std::string_view("\"x\" 'y' >\xC3\xA9&amp;")),
               "&quot;x&quot; &#39;y&#39; &gt;\xC3\xA9&amp;amp;");
-    EXPECT_EQ(HTMLRenderer::escape(std::u16string_view(u"<\u00E9>")), u"&lt;\u00E9&gt;");
-    EXPECT_EQ(HTMLRenderer::escape(std::string_view("")), "");
+    EXPECT_EQ(HTMLEscaping::escape(std::u16string_view(u"<\u00E9>")), u"&lt;\u00E9&gt;");
+    EXPECT_EQ(HTMLEscaping::escape(std::string_view("")), "");
 }
 
 TEST(HTMLEscaping, AlertKinds) {
@@ -27,7 +31,7 @@ TEST(HTMLEscaping, AlertKinds) {
         {"\n[!note]", std::nullopt},   {"[!]", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HTMLRenderer::alertKind(std::string_view(c.text)), c.expected) << c.text;
+        EXPECT_EQ(AlertKind::of(std::string_view(c.text)), c.expected) << c.text;
     }
 }
 
@@ -56,8 +60,8 @@ TEST(HTMLEscaping, SafeURLs) {
         {"\x7fjavascript:x", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HTMLRenderer::safeURL(std::optional<std::string_view>(c.destination)), c.expected)
+        EXPECT_EQ(SafeURL::of(std::optional<std::string_view>(c.destination)), c.expected)
             << c.destination;
     }
-    EXPECT_EQ(HTMLRenderer::safeURL(std::optional<std::string_view>()), std::nullopt);
+    EXPECT_EQ(SafeURL::of(std::optional<std::string_view>()), std::nullopt);
 }

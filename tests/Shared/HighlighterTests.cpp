@@ -31,7 +31,7 @@ std::string describe(const std::vector<Expected>& tokens) {
 std::string describe(const std::vector<Highlighter::Token>& tokens) {
     std::vector<Expected> plain;
     for (const Highlighter::Token& t : tokens) {
-        plain.push_back({t.cls, t.range.location, t.range.length});
+        plain.push_back({tolva::className(t.cls), t.range.location, t.range.length});
     }
     return describe(plain);
 }
@@ -271,7 +271,8 @@ TEST(Highlighter, HTMLAndTokensAgree) {
         ASSERT_TRUE(read.has_value()) << tolva::unicode::toUTF8(code);
         std::vector<tolva::testing::HighlightedSpan> expected;
         for (const Highlighter::Token& t : Highlighter::tokens(code, lang)) {
-            expected.push_back({std::string(t.cls), t.range.location, t.range.length});
+            expected.push_back(
+                {std::string(tolva::className(t.cls)), t.range.location, t.range.length});
         }
         EXPECT_EQ(read->spans, expected) << tolva::unicode::toUTF8(code);
         EXPECT_EQ(read->text, tolva::unicode::toUTF8(code));

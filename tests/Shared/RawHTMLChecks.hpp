@@ -19,8 +19,9 @@
 
 #include "Platform/Regex.hpp"
 #include "Platform/Unicode.hpp"
-#include "Shared/HTMLRenderer.hpp"
+#include "Shared/HTMLEscaping.hpp"
 #include "Shared/ImageMap.hpp"
+#include "Shared/SafeURL.hpp"
 
 namespace tolva::testing {
 
@@ -252,19 +253,18 @@ inline std::string referenceOpenTag(const std::string& name,
         const auto src = get("src");
         if (src && images.count(*src)) {
             std::string out =
-                "<img src=\"" + images.at(*src) + "\" alt=\"" + HTMLRenderer::escape(alt) + "\"";
+                "<img src=\"" + images.at(*src) + "\" alt=\"" + HTMLEscaping::escape(alt) + "\"";
             if (auto w = referenceDigits(attrs, "width")) out += " width=\"" + *w + "\"";
             if (auto h = referenceDigits(attrs, "height")) out += " height=\"" + *h + "\"";
             return out + ">";
         }
         return "<span class=\"img\">\u25A3 " +
-               (alt.empty() ? std::string("image") : HTMLRenderer::escape(alt)) + "</span>";
+               (alt.empty() ? std::string("image") : HTMLEscaping::escape(alt)) + "</span>";
     }
     if (name == "a") {
         const auto href = get("href");
-        const auto url =
-            href ? HTMLRenderer::safeURL(std::optional<std::string_view>(*href)) : std::nullopt;
-        return url ? "<a href=\"" + HTMLRenderer::escape(*url) + "\">" : "<a>";
+        const auto url = href ? SafeURL::of(std::optional<std::string_view>(*href)) : std::nullopt;
+        return url ? "<a href=\"" + HTMLEscaping::escape(*url) + "\">" : "<a>";
     }
     if (name == "center") return "<div style=\"text-align:center\">";
     if (name == "details") return attrs.count("open") ? "<details open>" : "<details>";
@@ -304,13 +304,13 @@ inline std::string referenceSanitize(std::string_view html, const ImageMap& imag
     std::string out;
     p = 0;
     for (const auto& match : referenceTagRE().allMatches(text)) {
-        out += HTMLRenderer::escape(unicode::toUTF8(text.substr(p, match.range().location - p)));
+        out += HTMLEscaping::escape(unicode::toUTF8(text.substr(p, match.range().location - p)));
         p = match.range().location + match.range().length;
         const std::string name = unicode::toUTF8(unicode::lowercased(groupText(text, match, 2)));
         const bool closing = !groupText(text, match, 1).empty();
         if (name == "source" || name == "track") continue;
         if (!allowed.count(name)) {
-            out += HTMLRenderer::escape(unicode::toUTF8(groupText(text, match, 0)));
+            out += HTMLEscaping::escape(unicode::toUTF8(groupText(text, match, 0)));
         } else if (closing) {
             if (name != "br" && name != "hr" && name != "img")
                 out += "</" + (name == "center" ? "div" : name) + ">";
@@ -318,7 +318,7 @@ inline std::string referenceSanitize(std::string_view html, const ImageMap& imag
             out += referenceOpenTag(name, referenceAttributes(groupText(text, match, 3)), images);
         }
     }
-    out += HTMLRenderer::escape(unicode::toUTF8(text.substr(p)));
+    out += HTMLEscaping::escape(unicode::toUTF8(text.substr(p)));
     return out;
 }
 

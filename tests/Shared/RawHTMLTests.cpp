@@ -374,7 +374,7 @@ TEST(RawHTML, HostileSizes) {
 
     std::string names;
     for (int i = 0; i < 20000; ++i) names += "<a" + std::string(5, 'b');
-    EXPECT_EQ(RawHTML::sanitize(names, images()), tolva::HTMLRenderer::escape(names));
+    EXPECT_EQ(RawHTML::sanitize(names, images()), tolva::HTMLEscaping::escape(names));
 
     std::string comments;
     for (int i = 0; i < 20000; ++i) comments += "<!--<b>";

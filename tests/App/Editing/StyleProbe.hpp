@@ -71,10 +71,10 @@ inline std::string describe(const AttributedText& storage, std::size_t index,
     if (a.strikethroughStyle) item("strike=" + std::to_string(*a.strikethroughStyle));
     if (a.obliqueness) item("slant=" + number(*a.obliqueness));
     if (a.ligature) item("lig=" + std::to_string(*a.ligature));
-    if (a.mdMarker) item("marker");
-    if (a.mdHidden) item("hidden");
-    if (a.mdDeco) item("deco=" + *a.mdDeco);
-    if (a.mdLink) item("link=" + *a.mdLink);
+    if (key::mdMarker.of(a)) item("marker");
+    if (key::mdHidden.of(a)) item("hidden");
+    if (const auto& deco = key::mdDeco.of(a)) item("deco=" + *deco);
+    if (const auto& link = key::mdLink.of(a)) item("link=" + *link);
     return out;
 }
 

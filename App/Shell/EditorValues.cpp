@@ -1,10 +1,9 @@
 #include "App/Shell/EditorValues.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "App/Editing/AppTheme.hpp"
-#include "Platform/Settings.hpp"
+#include "App/Shell/Settings.hpp"
 
 namespace tolva {
 
@@ -13,7 +12,8 @@ FontSettings EditorValues::fonts(std::string_view text, std::string_view code, d
     fonts.text = TextFont::fromRawValue(text).value_or(TextFont::geist);
     fonts.code = CodeFont::fromRawValue(code).value_or(CodeFont::geistMono);
     // The store only hands out finite sizes; anything else reads as the default.
-    fonts.size = std::isfinite(size) ? std::clamp(size, 13.0, 22.0) : 16.0;
+    fonts.size = std::isfinite(size) ? Settings::Declared::fontSize.clamp(size)
+                                     : Settings::Declared::fontSize.fallback;
     return fonts;
 }
 

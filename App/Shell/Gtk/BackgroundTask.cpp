@@ -1,11 +1,11 @@
 #include "App/Shell/Gtk/BackgroundTask.hpp"
 
-#include <glib.h>
-
 #include <atomic>
 #include <list>
 #include <mutex>
 #include <thread>
+
+#include "Platform/MainLoop.hpp"
 
 namespace tolva {
 
@@ -26,17 +26,6 @@ Registry& registry() {
     return instance;
 }
 
-struct Completion {
-    std::function<void()> completion;
-    std::weak_ptr<void> receiver;
-};
-
-gboolean complete(gpointer data) {
-    std::unique_ptr<Completion> done(static_cast<Completion*>(data));
-    if (!done->receiver.expired()) done->completion();
-    return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 void BackgroundTask::run(std::function<void(std::stop_token)> work,
@@ -53,8 +42,9 @@ void BackgroundTask::run(std::function<void(std::stop_token)> work,
     task.thread = std::jthread([&task, work = std::move(work), completion = std::move(completion),
                                 receiver = std::move(receiver)](std::stop_token stop) mutable {
         work(stop);
-        auto done = std::make_unique<Completion>(Completion{std::move(completion), receiver});
-        g_idle_add_full(G_PRIORITY_DEFAULT, complete, done.release(), nullptr);
+        MainLoop::invoke([completion = std::move(completion), receiver = std::move(receiver)] {
+            if (!receiver.expired()) completion();
+        });
         task.finished = true;
     });
 }

@@ -39,10 +39,9 @@ namespace tolva {
 using CodeEditor = StandInEditor;
 }
 #endif
-#if __has_include("App/Shell/Gtk/PreviewPane.hpp")
+#include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
+#include "App/Editing/ScrollSync.hpp"
 #include "App/Shell/Gtk/PreviewPane.hpp"
-#define TOLVA_HAS_PREVIEW 1
-#endif
 #if __has_include("App/Shell/Gtk/PdfExporter.hpp")
 #include "App/Shell/Gtk/PdfExporter.hpp"
 #define TOLVA_HAS_PDF 1
@@ -109,17 +108,17 @@ void accessibleLabel(Gtk::Widget& widget, const char* label) {
 
 // The widgets of the editor area; only those of the current mode exist.
 struct DocumentWindow::Area {
+    // The window's one coupler, handed to the source editor and the preview in split mode.
+    ScrollSync sync;
     Gtk::Box box{Gtk::Orientation::VERTICAL};
     std::unique_ptr<LiveEditor> live;
     std::unique_ptr<CodeEditor> code;
     std::unique_ptr<Gtk::Paned> paned;
-#ifdef TOLVA_HAS_PREVIEW
     std::unique_ptr<PreviewPane> preview;
-#else
-    std::unique_ptr<Gtk::Label> preview;
-#endif
+    std::unique_ptr<EditorScrollAttachment> editorScroll;
 
     void clear() {
+        editorScroll.reset();
         while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
         if (paned) {
             gtk_paned_set_start_child(paned->gobj(), nullptr);
@@ -161,14 +160,8 @@ DocumentWindow::DocumentWindow(DocumentState document, std::string mode, Stores 
     Gtk::StyleContext::add_provider_for_display(display_, css_,
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
-    // Setting changes may be made on any thread; the window follows on the main loop.
-    auto follow = [this, alive = std::weak_ptr<int>(alive_)] {
-        Glib::signal_idle().connect_once(
-            [this, alive] {
-                if (!alive.expired()) applyAppearance();
-            },
-            Glib::PRIORITY_DEFAULT);
-    };
+    // The application has the settings' notices delivered on the main loop.
+    auto follow = [this] { applyAppearance(); };
     Settings& settings = stores_.settings;
     themeWatch_ = settings.observe(Settings::Key::theme, follow);
     appearanceWatch_ = settings.observe(Settings::Key::appearance, follow);
@@ -286,11 +279,10 @@ void DocumentWindow::showMode() {
             area_->code = std::make_unique<CodeEditor>();
             connect(*area_->code);
             area_->code->set_size_request(260, -1);
-#ifdef TOLVA_HAS_PREVIEW
             area_->preview = std::make_unique<PreviewPane>();
-#else
-            area_->preview = std::make_unique<Gtk::Label>(_("Preview"));
-#endif
+            area_->editorScroll = std::make_unique<EditorScrollAttachment>(
+                area_->sync, area_->code->verticalAdjustment());
+            area_->preview->setScrollSync(&area_->sync);
             area_->preview->set_size_request(260, -1);
             area_->preview->set_hexpand(true);
             area_->paned = std::make_unique<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
@@ -333,26 +325,22 @@ void DocumentWindow::applyAppearance() {
         area_->code->setPalette(palette);
         area_->code->setFonts(fonts);
     }
-#ifdef TOLVA_HAS_PREVIEW
     if (area_->preview) {
         area_->preview->update(document_.text(),
                                EditorValues::baseDir(document_.file(), Glib::get_home_dir()),
                                EditorValues::previewCSS(palette, fonts), palette.bg);
     }
-#endif
 }
 
 void DocumentWindow::textChanged() {
     updateTitle();
     scheduleDraft();
-#ifdef TOLVA_HAS_PREVIEW
     if (area_->preview) {
         const Palette palette = EditorValues::palette(stores_.settings);
         area_->preview->update(
             document_.text(), EditorValues::baseDir(document_.file(), Glib::get_home_dir()),
             EditorValues::previewCSS(palette, EditorValues::fonts(stores_.settings)), palette.bg);
     }
-#endif
 }
 
 void DocumentWindow::updateTitle() { set_title(document_.title()); }

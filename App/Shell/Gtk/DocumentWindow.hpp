@@ -18,7 +18,7 @@
 #include "App/Shell/DocumentState.hpp"
 #include "App/Shell/DraftStore.hpp"
 #include "App/Shell/EditorValues.hpp"
-#include "Platform/Settings.hpp"
+#include "App/Shell/Settings.hpp"
 
 namespace tolva {
 

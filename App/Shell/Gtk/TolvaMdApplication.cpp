@@ -12,8 +12,9 @@
 #include "App/Shell/Gtk/Dialogs.hpp"
 #include "App/Shell/Gtk/DocumentWindow.hpp"
 #include "App/Shell/SessionStore.hpp"
+#include "App/Shell/Settings.hpp"
 #include "Platform/Localization.hpp"
-#include "Platform/Settings.hpp"
+#include "Platform/MainLoop.hpp"
 
 namespace tolva {
 
@@ -57,6 +58,7 @@ Glib::RefPtr<TolvaMdApplication> TolvaMdApplication::create(Settings& settings,
 
 void TolvaMdApplication::on_startup() {
     Gtk::Application::on_startup();
+    settings_.setExecutor(MainLoop::invoke);
     add_action("new", [this] { newDocument().present(); });
     add_action("open", [this] { chooseFilesToOpen(); });
     add_action("quit", [this] { quitAll(); });

@@ -29,13 +29,8 @@
 #include "App/Shell/Gtk/StandInEditor.hpp"
 #define TOLVA_CODE_EDITOR tolva::StandInEditor
 #endif
-#if __has_include("App/Shell/Gtk/PreviewPane.hpp")
 #include "App/Shell/Gtk/PreviewPane.hpp"
 #define TOLVA_PREVIEW tolva::PreviewPane
-#else
-#include <gtkmm/label.h>
-#define TOLVA_PREVIEW Gtk::Label
-#endif
 
 namespace tolva {
 namespace {

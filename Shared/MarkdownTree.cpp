@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "Shared/TableGuard.hpp"
+
 namespace tolva {
 
 namespace {
@@ -88,11 +90,14 @@ MarkdownTree MarkdownTree::parse(std::string_view utf8) {
     registerExtensions();
     cmark_parser* parser =
         cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | tableSpanOption);
-    for (const char* name : {"table", "strikethrough", "tasklist"}) {
+    // The table extension goes in with the bounds that keep every table linear.
+    cmark_parser_attach_syntax_extension(parser, TableGuard::extension());
+    for (const char* name : {"strikethrough", "tasklist"}) {
         if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
             cmark_parser_attach_syntax_extension(parser, extension);
         }
     }
+    const TableGuard::Scope scope;
     cmark_parser_feed(parser, utf8.data(), utf8.size());
     cmark_node* root = cmark_parser_finish(parser);
     cmark_parser_free(parser);

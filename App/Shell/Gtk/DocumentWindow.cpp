@@ -31,14 +31,7 @@ namespace tolva {
 using LiveEditor = StandInEditor;
 }
 #endif
-#if __has_include("App/Editing/Gtk/CodeEditor.hpp")
 #include "App/Editing/Gtk/CodeEditor.hpp"
-#else
-#include "App/Shell/Gtk/StandInEditor.hpp"
-namespace tolva {
-using CodeEditor = StandInEditor;
-}
-#endif
 #include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
 #include "App/Editing/ScrollSync.hpp"
 #include "App/Shell/Gtk/PreviewPane.hpp"

@@ -22,13 +22,8 @@
 #include "App/Shell/Gtk/StandInEditor.hpp"
 #define TOLVA_LIVE_EDITOR tolva::StandInEditor
 #endif
-#if __has_include("App/Editing/Gtk/CodeEditor.hpp")
 #include "App/Editing/Gtk/CodeEditor.hpp"
 #define TOLVA_CODE_EDITOR tolva::CodeEditor
-#else
-#include "App/Shell/Gtk/StandInEditor.hpp"
-#define TOLVA_CODE_EDITOR tolva::StandInEditor
-#endif
 #include "App/Shell/Gtk/PreviewPane.hpp"
 #define TOLVA_PREVIEW tolva::PreviewPane
 
@@ -287,6 +282,7 @@ TEST_F(WindowTest, EachModeShowsItsEditor) {
             ASSERT_NE(paned, nullptr) << c.mode;
             EXPECT_NE(dynamic_cast<TOLVA_CODE_EDITOR*>(paned->get_start_child()), nullptr);
             EXPECT_NE(dynamic_cast<TOLVA_PREVIEW*>(paned->get_end_child()), nullptr);
+            spinUntil([&] { return paned->get_end_child()->get_width() > 0; });
             EXPECT_GE(paned->get_start_child()->get_width(), 260);
             EXPECT_GE(paned->get_end_child()->get_width(), 260);
         }

@@ -31,7 +31,8 @@ struct HarfBuzzFontDeleter {
 double height(hb_font_t* font, hb_ot_metrics_tag_t tag, double size) {
     // A font of its own at the face's unit scale, so positions come back in design units
     // whatever scale Pango gave the font it holds.
-    std::unique_ptr<hb_font_t, HarfBuzzFontDeleter> unscaled(hb_font_create(hb_font_get_face(font)));
+    std::unique_ptr<hb_font_t, HarfBuzzFontDeleter> unscaled(
+        hb_font_create(hb_font_get_face(font)));
     const unsigned units = hb_face_get_upem(hb_font_get_face(font));
     hb_position_t position = 0;
     hb_ot_metrics_get_position_with_fallback(unscaled.get(), tag, &position);

@@ -1,6 +1,6 @@
-#include "Platform/FontMetrics.hpp"
-
 #include <gtest/gtest.h>
+
+#include "Platform/FontMetrics.hpp"
 
 namespace {
 

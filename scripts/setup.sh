@@ -13,7 +13,7 @@ packages=(
   libpam0g-dev libpam-wrapper libxml2-dev
   xvfb xauth dbus-x11
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils python3 locales xdotool
+  poppler-utils python3 python3-dbusmock locales xdotool
 )
 
 missing=()

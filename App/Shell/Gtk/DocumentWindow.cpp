@@ -34,11 +34,8 @@ using LiveEditor = StandInEditor;
 #include "App/Editing/Gtk/CodeEditor.hpp"
 #include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
 #include "App/Editing/ScrollSync.hpp"
-#include "App/Shell/Gtk/PreviewPane.hpp"
-#if __has_include("App/Shell/Gtk/PdfExporter.hpp")
 #include "App/Shell/Gtk/PdfExporter.hpp"
-#define TOLVA_HAS_PDF 1
-#endif
+#include "App/Shell/Gtk/PreviewPane.hpp"
 
 namespace tolva {
 
@@ -537,16 +534,12 @@ void DocumentWindow::runExport(EditorValues::ExportKind kind, std::filesystem::p
             alive_);
         return;
     }
-#ifdef TOLVA_HAS_PDF
     PdfExporter::exportPdf(
         std::move(text), std::move(baseDir), EditorValues::paper(stores_.settings.paper()), fonts,
         std::move(target),
         [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> error) {
             if (error && !alive.expired()) showExportError(*error);
         });
-#else
-    showExportError(_("PDF export is not available in this build."));
-#endif
 }
 
 void DocumentWindow::showExportError(const std::string& message) {

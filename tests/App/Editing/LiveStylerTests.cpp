@@ -147,6 +147,8 @@ TEST(LiveStylerParse, FrontMatterKeepsLineNumbers) {
          "FrontMatter(0,10) Paragraph(10,8) "},
         {"closing line ends at a paragraph separator", u"---\n---\u2029\u00e9",
          "FrontMatter(0,8) Paragraph(8,1) "},
+        {"after a byte-order mark", u"\uFEFF---\ntitle: x\n---\n# H",
+         "FrontMatter(0,18) Heading(18,3) "},
     };
     for (const Case& c : cases) {
         const auto parsed = LiveStyler::parse(c.text);
@@ -177,6 +179,8 @@ TEST(LiveStylerParse, FrontMatterRange) {
         {"lone CR inner line", u"---\nx\r---\n", TextRange{0, 10}},
         {"line separator inner line", u"---\nx\u2028---\n", TextRange{0, 10}},
         {"not at the start", u"\n---\nx\n---\n", std::nullopt},
+        {"after a byte-order mark, which it covers", u"\uFEFF---\nx\n---\n# H", TextRange{0, 11}},
+        {"a byte-order mark and no front matter", u"\uFEFF# H", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(LiveStyler::frontMatterRange(c.text), c.range) << c.name;
 }

@@ -23,9 +23,6 @@ namespace tolva {
 
 namespace {
 
-// Block containers nest at most this deep before parsing.
-constexpr int nestingLimit = 32;
-
 // Gathers the image sources of a document in document order, duplicates kept: the source of
 // every image node (its alternative text is not searched) and the img sources of raw HTML.
 class ImageCollector {
@@ -203,7 +200,7 @@ HTMLPage::FrontMatter HTMLPage::splitFrontMatter(std::string_view text) {
 std::string HTMLPage::render(std::string_view markdown, const std::filesystem::path& baseDir,
                              std::string_view extraCSS, std::stop_token stop) {
     const FrontMatter split = splitFrontMatter(markdown);
-    const std::string capped = MarkdownLimits::capNesting(split.body, nestingLimit);
+    const std::string capped = MarkdownLimits::capNesting(split.body, MarkdownLimits::nestingLimit);
     const MathExtractor::Extraction math = MathExtractor::extract(capped);
 
     const MarkdownTree tree = MarkdownTree::parse(math.text);

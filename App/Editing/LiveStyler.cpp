@@ -235,8 +235,8 @@ LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
         if (separatorEnd) breakAt = frontMatter->end();
     }
     SourceMap map(text, breakAt);
-    if (mayExceedNesting(map, text, nestingLimit) &&
-        MarkdownLimits::exceedsNesting(text, nestingLimit)) {
+    if (mayExceedNesting(map, text, MarkdownLimits::nestingLimit) &&
+        MarkdownLimits::exceedsNesting(text, MarkdownLimits::nestingLimit)) {
         return plainResult();
     }
 

@@ -95,9 +95,13 @@ TEST(LiveStylerParse, TheNestingLimitAtItsEdge) {
         {"32 quote markers", repeat(u">", 32) + u" x", false},
         {"33 quote markers", repeat(u">", 33) + u" x", true},
         {"16 tabs", repeat(u"\t", 16) + u"x", false},
-        {"17 tabs", repeat(u"\t", 17) + u"x", true},
-        {"64 spaces", repeat(u" ", 64) + u"x", false},
-        {"66 spaces", repeat(u" ", 66) + u"x", true},
+        {"17 tabs before a marker", repeat(u"\t", 17) + u"- x", true},
+        {"17 tabs before text", repeat(u"\t", 17) + u"x", false},
+        {"62 spaces before a marker", repeat(u" ", 62) + u"> x", false},
+        {"66 spaces before a marker", repeat(u" ", 66) + u"> x", true},
+        {"66 spaces before text", repeat(u" ", 66) + u"-42.5 total", false},
+        {"a code block of indented art", u"# Art\n\n```\n" + repeat(u" ", 70) + u"* * *\n```\n",
+         false},
         {"21 quotes with spaces", repeat(u"> ", 21) + u"x", false},
         {"22 quotes with spaces", repeat(u"> ", 22) + u"x", true},
         {"33 bullets", repeat(u"- ", 33) + u"x", true},
@@ -111,7 +115,7 @@ TEST(LiveStylerParse, TheNestingLimitAtItsEdge) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LiveStyler::parse(c.text).plain, c.plain) << c.name;
-        EXPECT_EQ(MarkdownLimits::exceedsNesting(c.text, LiveStyler::nestingLimit), c.plain)
+        EXPECT_EQ(MarkdownLimits::exceedsNesting(c.text, MarkdownLimits::nestingLimit), c.plain)
             << c.name;
     }
 }

@@ -57,7 +57,10 @@ void configure(GtkTextTag* tag, const TextAttributes& a) {
         g_object_set(object, "style", oblique ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL, nullptr);
     }
     if (a.foreground) {
-        const GdkRGBA c = rgba(*a.foreground);
+        GdkRGBA c = rgba(*a.foreground);
+        // Pango reads a foreground alpha of 0 as "not set" and draws opaque: the clear colour
+        // of the bullets and task boxes becomes the faintest alpha it can tell from that.
+        if (c.alpha == 0) c.alpha = 1.0f / 65535;
         g_object_set(object, "foreground-rgba", &c, nullptr);
     }
     if (a.background) {
@@ -95,7 +98,15 @@ void configure(GtkTextTag* tag, const TextAttributes& a) {
 }
 
 bool setsLeft(const TextAttributes& a) {
-    return a.paragraphStyle && a.paragraphStyle->headIndent != 0;
+    return a.paragraphStyle &&
+           (a.paragraphStyle->headIndent != 0 || a.paragraphStyle->firstLineHeadIndent != 0);
+}
+
+// The left margin of an indented paragraph. Pango indents the first line by a positive indent
+// and, for a negative one, every line but the first: the margin is where the less indented of
+// the two lines starts.
+int leftIndent(const ParagraphStyle& p) {
+    return pixels(std::min(p.firstLineHeadIndent, p.headIndent));
 }
 // A tail indent below zero is a distance from the trailing edge; a positive one (a fixed line
 // width) has no counterpart in a text view and is left out.
@@ -107,8 +118,7 @@ bool setsRight(const TextAttributes& a) {
 
 void TextTagMirror::applyMargins(GtkTextTag* tag, const TextAttributes& a) const {
     if (setsLeft(a)) {
-        g_object_set(tag, "left-margin", leftMargin_ + pixels(a.paragraphStyle->headIndent),
-                     nullptr);
+        g_object_set(tag, "left-margin", leftMargin_ + leftIndent(*a.paragraphStyle), nullptr);
     }
     if (setsRight(a)) {
         g_object_set(tag, "right-margin", rightMargin_ + pixels(-a.paragraphStyle->tailIndent),

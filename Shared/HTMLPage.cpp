@@ -1,7 +1,6 @@
 #include "Shared/HTMLPage.hpp"
 
 #include <array>
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -59,25 +58,17 @@ class ImageCollector {
 // a known formula is put back as the formula's source between its dollar signs.
 std::string writtenSource(std::string_view source,
                           const std::vector<MathExtractor::Formula>& formulas) {
-    static constexpr std::string_view open = "\xEE\x80\x80";   // U+E000
-    static constexpr std::string_view close = "\xEE\x80\x81";  // U+E001
+    const std::string_view open = MathExtractor::placeholderStart;
     std::string written;
     std::size_t copied = 0;
     for (std::size_t at = source.find(open); at != std::string_view::npos;
          at = source.find(open, at + 1)) {
-        // U+E000, "B" or "I", the index in decimal, U+E001: the close is looked for only
-        // within the longest placeholder, so that no text makes this scan quadratic.
-        const std::size_t digits = at + open.size() + 1;
-        const std::size_t end = source.substr(0, digits + 20 + close.size()).find(close, digits);
-        if (end == std::string_view::npos) continue;
-        std::size_t index = formulas.size();
-        std::from_chars(source.data() + digits, source.data() + end, index);
-        if (index >= formulas.size()) continue;
-        const MathExtractor::Formula& formula = formulas[index];
-        const std::size_t length = end + close.size() - at;
-        if (source.substr(at, length) != MathExtractor::placeholder(formula.display, index)) {
-            continue;
-        }
+        const std::optional<MathExtractor::Placeholder> mark =
+            MathExtractor::readPlaceholder(source, at);
+        if (!mark || mark->index >= formulas.size()) continue;
+        const MathExtractor::Formula& formula = formulas[mark->index];
+        if (formula.display != mark->display) continue;
+        const std::size_t length = mark->length;
         const std::string_view dollars = formula.display ? "$$" : "$";
         written.append(source, copied, at - copied);
         written.append(dollars).append(formula.src).append(dollars);

@@ -13,7 +13,7 @@ packages=(
   libpam0g-dev libpam-wrapper libxml2-dev
   xvfb xauth dbus-x11
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils python3
+  poppler-utils python3 python3-dbusmock locales xdotool
 )
 
 missing=()
@@ -23,7 +23,24 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The scroll-coupling tests check that a decimal-comma locale leaves scripts unchanged.
+ensure_decimal_comma_locale() {
+  if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    return 0
+  fi
+  local run=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || { echo "setup: need root or sudo to generate de_DE.UTF-8" >&2; return 1; }
+    run=(sudo)
+  fi
+  if ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'de_DE.UTF-8 UTF-8' | "${run[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${run[@]}" locale-gen >/dev/null
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_decimal_comma_locale
   exit 0
 fi
 
@@ -47,3 +64,5 @@ if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" 
   echo "setup: apt-get install failed for: ${missing[*]}" >&2
   exit 1
 fi
+
+ensure_decimal_comma_locale

@@ -1,6 +1,6 @@
 #include "App/Editing/AppTheme.hpp"
 
-#include "Platform/Settings.hpp"
+#include "App/Shell/Settings.hpp"
 
 namespace tolva {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "App/Shell/Settings.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/MainLoopClock.hpp"
-#include "Platform/Settings.hpp"
 
 namespace tolva {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <system_error>
 
+#include "App/Shell/Settings.hpp"
 #include "Platform/GLibHandles.hpp"
-#include "Platform/Settings.hpp"
 
 namespace tolva {
 

@@ -4,7 +4,7 @@
 #include "App/Editing/CodeFont.hpp"
 #include "App/Editing/PaperSize.hpp"
 #include "App/Editing/TextFont.hpp"
-#include "Platform/Settings.hpp"
+#include "App/Shell/Settings.hpp"
 #include "tests/Support/TempFolder.hpp"
 
 namespace tolva {

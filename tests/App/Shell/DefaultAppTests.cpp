@@ -6,8 +6,8 @@
 #include <string>
 
 #include "App/Shell/DefaultApp.hpp"
+#include "App/Shell/Settings.hpp"
 #include "Platform/Resources.hpp"
-#include "Platform/Settings.hpp"
 #include "tests/Support/TempFolder.hpp"
 
 using tolva::DefaultApp;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Settings.hpp"
+#include "App/Shell/Settings.hpp"
 #include "tests/Support/TempFolder.hpp"
 
 using tolva::Settings;

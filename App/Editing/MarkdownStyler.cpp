@@ -1,0 +1,297 @@
+#include "App/Editing/MarkdownStyler.hpp"
+
+#include <unicode/regex.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "Platform/Regex.hpp"
+#include "Platform/Unicode.hpp"
+
+namespace tolva {
+
+namespace {
+
+enum class Rule { heading, quote, list, bold, italic, strike, code, link, html, math, table };
+
+struct RuleEntry {
+    Rule rule;
+    Regex expression;
+};
+
+// The rules in the order they are applied: a later rule wins where two set the same key on
+// the same character. "^" and "$" match at every line start and end.
+const std::array<RuleEntry, 11>& rules() {
+    static const std::array<RuleEntry, 11> table{{
+        {Rule::heading, Regex(uR"(^(#{1,6})[ \t]+(.*)$)", UREGEX_MULTILINE)},
+        {Rule::quote, Regex(uR"(^([ \t]*(?:>[ \t]?)+))", UREGEX_MULTILINE)},
+        {Rule::list,
+         Regex(uR"(^[ \t]*([-*+]|\d{1,9}[.)])[ \t]+(\[[ xX]\][ \t])?)", UREGEX_MULTILINE)},
+        {Rule::bold, Regex(uR"((\*\*|__)(?=[^\s*_])([^*_\n]{1,500}?)(?<=\S)\1)", UREGEX_MULTILINE)},
+        {Rule::italic,
+         Regex(uR"((?<![*\w])([*_])(?=[^\s*_])([^*_\n]+?)(?<=\S)\1(?![*\w]))", UREGEX_MULTILINE)},
+        {Rule::strike, Regex(uR"((~~)(?=[^\s~])([^~\n]{1,500}?)(?<=\S)~~)", UREGEX_MULTILINE)},
+        {Rule::code, Regex(uR"((`+)([^`\n]+?)\1)", UREGEX_MULTILINE)},
+        {Rule::link, Regex(uR"(!?(\[)([^\]\n]*)(\]\([^)\n]*\)))", UREGEX_MULTILINE)},
+        {Rule::html, Regex(uR"(</?[A-Za-z][^<>\n]*>)", UREGEX_MULTILINE)},
+        {Rule::math, Regex(uR"(\$\$?[^$\n]+\$\$?)", UREGEX_MULTILINE)},
+        {Rule::table, Regex(uR"(^[ \t]*\|.*\|[ \t]*$)", UREGEX_MULTILINE)},
+    }};
+    return table;
+}
+
+bool isTerminator(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == 0x0085 || c == 0x2028 || c == 0x2029;
+}
+
+bool isBlank(char16_t c) { return unicode::isBlank(c); }
+
+// One line of the text: where it starts, where its contents end and where its terminator
+// (LF, CR, CR LF, NEL, LINE or PARAGRAPH SEPARATOR) ends.
+struct Line {
+    std::size_t start;
+    std::size_t contentsEnd;
+    std::size_t end;
+};
+
+Line lineAt(std::u16string_view s, std::size_t start) {
+    std::size_t t = start;
+    while (t < s.size() && !isTerminator(s[t])) ++t;
+    std::size_t end = t;
+    if (t < s.size()) end = t + 1 + (s[t] == u'\r' && t + 1 < s.size() && s[t + 1] == u'\n');
+    return Line{start, t, end};
+}
+
+// A line whose text, blanks trimmed, begins with three backticks or three tildes opens or
+// closes a fence, whatever its fence character, length or indentation.
+bool isFenceLine(std::u16string_view s, const Line& line) {
+    std::size_t i = line.start;
+    while (i < line.contentsEnd && isBlank(s[i])) ++i;
+    if (line.contentsEnd - i < 3) return false;
+    const char16_t c = s[i];
+    return (c == u'`' || c == u'~') && s[i + 1] == c && s[i + 2] == c;
+}
+
+// Appends the line starts of the fence lines that start in [start, end).
+void collectFences(std::u16string_view s, std::size_t start, std::size_t end,
+                   std::vector<std::size_t>& out) {
+    for (std::size_t at = start; at < end;) {
+        const Line line = lineAt(s, at);
+        if (isFenceLine(s, line)) out.push_back(line.start);
+        at = line.end;
+    }
+}
+
+// Whether every character of the match, blanks trimmed at both ends, is "|", "-", ":" or a
+// space: the delimiter row of a table.
+bool isDelimiterRow(std::u16string_view row) {
+    std::size_t lo = 0;
+    std::size_t hi = row.size();
+    while (lo < hi && isBlank(row[lo])) ++lo;
+    while (hi > lo && isBlank(row[hi - 1])) --hi;
+    for (std::size_t i = lo; i < hi; ++i) {
+        const char16_t c = row[i];
+        if (c != u'|' && c != u'-' && c != u':' && c != u' ') return false;
+    }
+    return true;
+}
+
+std::optional<TextRange> groupRange(const icu::RegexMatcher& m, int32_t group) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t start = m.start(group, status);
+    const int32_t end = m.end(group, status);
+    if (U_FAILURE(status) || start < 0) return std::nullopt;
+    return TextRange{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)};
+}
+
+}  // namespace
+
+TextAttributes MarkdownStyler::baseAttributes(const Palette& palette, const FontSettings& fonts) {
+    TextAttributes base;
+    base.font = fonts.font(true, std::max(fonts.size - 2, 12.0), 400);
+    base.foreground = Color::fromHex(palette.fg);
+    base.ligature = 0;
+    ParagraphStyle paragraph;
+    paragraph.lineHeightMultiple = 1.3;
+    base.paragraphStyle = paragraph;
+    return base;
+}
+
+TextRange MarkdownStyler::apply(AttributedText& text, const Palette& palette,
+                                const FontSettings& fonts) {
+    const TextRange all{0, text.length()};
+    styled_ = true;
+    fences_.clear();
+    coloured_ = text.length() <= limit;
+    if (!coloured_) {
+        text.setAttributes(baseAttributes(palette, fonts), all);
+        return all;
+    }
+    collectFences(text.string(), 0, text.length(), fences_);
+    styleLines(text, palette, fonts, 0, text.length(), false);
+    return all;
+}
+
+TextRange MarkdownStyler::restyle(AttributedText& text, const Palette& palette,
+                                  const FontSettings& fonts, TextRange edited,
+                                  std::ptrdiff_t changeInLength) {
+    const std::u16string_view s = text.string();
+    const std::size_t n = s.size();
+    edited = text.clamp(edited);
+    const auto oldLength = static_cast<std::ptrdiff_t>(n) - changeInLength;
+    if (!styled_ || oldLength < 0) return apply(text, palette, fonts);
+    if (n > limit) {
+        if (coloured_) return apply(text, palette, fonts);
+        // Still over the limit: everything is in the base style, the new characters too.
+        text.setAttributes(baseAttributes(palette, fonts), edited);
+        return edited;
+    }
+    if (!coloured_) return apply(text, palette, fonts);
+
+    // The lines that hold the change, from the line feed before it to the one after it.
+    std::size_t start = 0;
+    if (edited.location > 0) {
+        const std::size_t feed = s.rfind(u'\n', edited.location - 1);
+        start = feed == std::u16string_view::npos ? 0 : feed + 1;
+    }
+    std::size_t end = s.find(u'\n', edited.end());
+    end = end == std::u16string_view::npos ? n : end + 1;
+    // The same lines in the text before the change, which ended `changeInLength` earlier.
+    const std::ptrdiff_t oldEnd = static_cast<std::ptrdiff_t>(end) - changeInLength;
+    if (oldEnd < static_cast<std::ptrdiff_t>(start) || oldEnd > oldLength) {
+        return apply(text, palette, fonts);
+    }
+
+    // Swap the old lines' fence lines for the new ones and move those after them.
+    const auto first = std::lower_bound(fences_.begin(), fences_.end(), start);
+    const auto last = std::lower_bound(first, fences_.end(), static_cast<std::size_t>(oldEnd));
+    const std::size_t before = static_cast<std::size_t>(first - fences_.begin());
+    const std::size_t removed = static_cast<std::size_t>(last - first);
+    fences_.erase(first, last);
+    for (auto it = fences_.begin() + static_cast<std::ptrdiff_t>(before); it != fences_.end();
+         ++it) {
+        *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + changeInLength);
+    }
+    std::vector<std::size_t> found;
+    collectFences(s, start, end, found);
+    fences_.insert(fences_.begin() + static_cast<std::ptrdiff_t>(before), found.begin(),
+                   found.end());
+
+    // The in-fence flag after these lines is the one before them, flipped once per fence
+    // line among them. Every later line flips it alike in the old and the new text, so the
+    // flag after the change either equals the old one on every later line or on none: in
+    // the second case the fence pass goes on to the end of the text.
+    if ((removed + found.size()) % 2 != 0) end = n;
+    styleLines(text, palette, fonts, start, end, before % 2 != 0);
+    return TextRange{start, end - start};
+}
+
+// Styles whole lines [start, end) from the base attributes: every rule over their text, then
+// the fence pass, entering the first line with `inFence`.
+void MarkdownStyler::styleLines(AttributedText& text, const Palette& palette,
+                                const FontSettings& fonts, std::size_t start, std::size_t end,
+                                bool inFence) const {
+    if (start >= end) return;
+    text.setAttributes(baseAttributes(palette, fonts), TextRange{start, end - start});
+
+    const std::u16string_view s = text.string();
+    const Color muted = Color::fromHex(palette.muted);
+    const Color accent = Color::fromHex(palette.accent);
+    const Color rule = Color::fromHex(palette.rule);
+    const Color math = Color::fromHex(palette.dark ? "#dbaa6a" : "#9a5b00");
+    const double size = std::max(fonts.size - 2, 12.0);
+    const FontDescription& bold = fonts.font(true, size, 700);
+    const FontDescription& regular = fonts.font(true, size, 400);
+
+    const icu::UnicodeString input = unicode::alias(s);
+    for (const RuleEntry& entry : rules()) {
+        auto m = entry.expression.matcher(input);
+        UErrorCode status = U_ZERO_ERROR;
+        m->region(static_cast<int64_t>(start), static_cast<int64_t>(end), status);
+        // Lookarounds and anchors see the text around the lines, as over the whole text.
+        m->useTransparentBounds(true);
+        m->useAnchoringBounds(false);
+        if (U_FAILURE(status)) continue;
+        const int32_t groups = m->groupCount();
+        while (m->find()) {
+            const TextRange whole = *groupRange(*m, 0);
+            auto group = [&](int32_t g) { return groupRange(*m, g); };
+            // The opening delimiter (group 1) and the closing one, as long, at the match end.
+            auto bothEnds = [&](int32_t g, const Color& colour) {
+                if (auto r = group(g)) {
+                    text.add(key::foreground, colour, *r);
+                    text.add(key::foreground, colour,
+                             TextRange{whole.end() - r->length, r->length});
+                }
+            };
+            switch (entry.rule) {
+                case Rule::heading:
+                    if (auto r = group(1)) text.add(key::foreground, muted, *r);
+                    if (auto r = group(2)) text.add(key::font, bold, *r);
+                    break;
+                case Rule::quote:
+                case Rule::list:
+                    for (int32_t g = 1; g <= groups; ++g) {
+                        if (auto r = group(g)) text.add(key::foreground, muted, *r);
+                    }
+                    break;
+                case Rule::bold:
+                    text.add(key::font, bold, whole);
+                    bothEnds(1, muted);
+                    break;
+                case Rule::italic:
+                    if (auto r = group(2)) text.add(key::obliqueness, 0.15, *r);
+                    bothEnds(1, muted);
+                    break;
+                case Rule::strike:
+                    if (auto r = group(2)) text.add(key::strikethroughStyle, 1, *r);
+                    bothEnds(1, muted);
+                    break;
+                case Rule::code:
+                    bothEnds(1, muted);
+                    break;
+                case Rule::link:
+                    text.add(key::foreground, muted, whole);
+                    if (auto r = group(2)) text.add(key::foreground, accent, *r);
+                    break;
+                case Rule::html:
+                    text.add(key::foreground, muted, whole);
+                    break;
+                case Rule::math:
+                    text.add(key::foreground, math, whole);
+                    break;
+                case Rule::table: {
+                    for (std::size_t i = whole.location; i < whole.end(); ++i) {
+                        if (s[i] == u'|') text.add(key::foreground, rule, TextRange{i, 1});
+                    }
+                    if (isDelimiterRow(s.substr(whole.location, whole.length))) {
+                        text.add(key::foreground, rule, whole);
+                    }
+                    break;
+                }
+            }
+        }
+    }
+
+    // The fence pass: fence lines muted, the lines between them in the plain text colour.
+    const Color fg = Color::fromHex(palette.fg);
+    for (std::size_t at = start; at < end;) {
+        const Line line = lineAt(s, at);
+        const TextRange whole{line.start, line.end - line.start};
+        if (isFenceLine(s, line)) {
+            text.add(key::foreground, muted, whole);
+            text.add(key::font, regular, whole);
+            inFence = !inFence;
+        } else if (inFence) {
+            text.add(key::foreground, fg, whole);
+            text.add(key::font, regular, whole);
+            text.remove(key::obliqueness, whole);
+            text.remove(key::strikethroughStyle, whole);
+        }
+        at = line.end;
+    }
+}
+
+}  // namespace tolva

@@ -27,11 +27,6 @@ std::size_t intersectionLength(TextRange a, TextRange b) {
 LiveEditCycle::LiveEditCycle(LiveEditHost& host, Palette palette, FontSettings fonts)
     : style_{std::move(palette), fonts}, host_(host) {}
 
-int LiveEditCycle::columnInset(double width) {
-    const long inset = std::lround((width - columnWidth) * 0.5);
-    return static_cast<int>(std::max<long>(inset, minimumInset));
-}
-
 void LiveEditCycle::setMarkdown(std::u16string text) {
     const std::size_t caret = host_.selection().location;
     storage_ = AttributedText(std::move(text), style_.base());
@@ -151,8 +146,13 @@ void LiveEditCycle::restyle() {
         }
         signature_ = std::move(parsed.signature);
         LiveStyler::apply(storage_, parsed, region, style_);
+        // The styling resets whole blocks, which can reach lines beyond the region (the
+        // earlier lines of a quote or fenced block); those lines are concealed too, so no
+        // marker outside the active lines shows after a restyle.
+        const TextRange styled =
+            storage_.edits() ? unionOf(region, storage_.edits()->range) : region;
         const TextRange active = activeRange();
-        const TextRange lines = storage_.clamp(storage_.lineRange(storage_.clamp(region)));
+        const TextRange lines = storage_.clamp(storage_.lineRange(storage_.clamp(styled)));
         if (lines.length > 0) LiveStyler::conceal(storage_, lines, active);
         const TextRange old = storage_.clamp(storage_.lineRange(storage_.clamp(revealed_)));
         if (intersectionLength(old, lines) < old.length) {

@@ -12,6 +12,7 @@
 #include "App/Editing/LiveStyle.hpp"
 #include "App/Editing/LiveStyler.hpp"
 #include "App/Editing/Palette.hpp"
+#include "App/Editing/TextColumn.hpp"
 #include "Platform/AttributedText.hpp"
 
 namespace tolva {
@@ -26,9 +27,9 @@ class LiveEditCycle {
     // Texts longer than this restyle a pause after the last change instead of at once.
     static constexpr std::size_t deferLimit = 30'000;
     static constexpr std::chrono::milliseconds deferDelay{150};
-    // The text column: about this wide, centred, with at least the minimum inset each side.
-    static constexpr double columnWidth = 700;
-    static constexpr int minimumInset = 32;
+    // The text column: about 700 points wide, centred, at least 32 points in from each side;
+    // 44 points above and below the text.
+    static constexpr TextColumn column{700, 32};
     static constexpr int verticalInset = 44;
 
     // The replaced range and the length of its replacement, in UTF-16 units.
@@ -81,13 +82,6 @@ class LiveEditCycle {
     // without the markup keys, in the palette's text colour where they would take a marker's
     // or the clear colour.
     TextAttributes typingAttributes(TextRange range) const;
-
-    // The horizontal inset of the text column for a view `width` wide, and whether a view
-    // whose inset is now `current` should take it.
-    static int columnInset(double width);
-    static bool insetDiffers(double current, int inset) {
-        return current - inset > 0.5 || inset - current > 0.5;
-    }
 
     // State, for the view and for tests.
     const std::optional<PendingEdit>& pendingEdit() const { return pendingEdit_; }

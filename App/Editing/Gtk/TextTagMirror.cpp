@@ -2,6 +2,7 @@
 
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -57,7 +58,10 @@ void configure(GtkTextTag* tag, const TextAttributes& a) {
         g_object_set(object, "style", oblique ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL, nullptr);
     }
     if (a.foreground) {
-        const GdkRGBA c = rgba(*a.foreground);
+        GdkRGBA c = rgba(*a.foreground);
+        // Pango reads a text alpha of zero as "opaque"; the least alpha it draws is invisible
+        // and keeps the glyph's room, as a clear colour should.
+        c.alpha = std::max(c.alpha, 1.5f / 65535.0f);
         g_object_set(object, "foreground-rgba", &c, nullptr);
     }
     if (a.background) {
@@ -94,8 +98,12 @@ void configure(GtkTextTag* tag, const TextAttributes& a) {
         g_object_set(object, "invisible", TRUE, nullptr);
 }
 
+// GTK indents from the left margin: a positive indent moves the first line in, a negative one
+// moves the later lines in (a hanging indent). So the margin is the smaller of the two
+// indents and the indent their difference.
+double leftIndent(const ParagraphStyle& p) { return std::min(p.headIndent, p.firstLineHeadIndent); }
 bool setsLeft(const TextAttributes& a) {
-    return a.paragraphStyle && a.paragraphStyle->headIndent != 0;
+    return a.paragraphStyle && leftIndent(*a.paragraphStyle) != 0;
 }
 // A tail indent below zero is a distance from the trailing edge; a positive one (a fixed line
 // width) has no counterpart in a text view and is left out.
@@ -107,7 +115,7 @@ bool setsRight(const TextAttributes& a) {
 
 void TextTagMirror::applyMargins(GtkTextTag* tag, const TextAttributes& a) const {
     if (setsLeft(a)) {
-        g_object_set(tag, "left-margin", leftMargin_ + pixels(a.paragraphStyle->headIndent),
+        g_object_set(tag, "left-margin", leftMargin_ + pixels(leftIndent(*a.paragraphStyle)),
                      nullptr);
     }
     if (setsRight(a)) {
@@ -238,7 +246,7 @@ void TextTagMirror::noteReplaced(TextRange range, std::u16string_view inserted) 
     const std::size_t lo = std::min(range.location, shadow_.length());
     const std::size_t hi = std::min(range.end(), shadow_.length());
     shadow_.replace(lo, hi, inserted.size());
-    shadow_.assign(lo, lo + inserted.size(), std::nullopt);
+    shadow_.assign(lo, lo + inserted.size(), unknown);
 }
 
 void TextTagMirror::update(AttributedText& text) {
@@ -256,7 +264,11 @@ void TextTagMirror::update(const AttributedText& text, TextRange range) {
         std::size_t at = run.location;
         while (at < run.end() && i < shadow_.runs().size()) {
             const std::size_t end = std::min(shadow_.runEnd(i), run.end());
-            const std::optional<TagId>& old = shadow_.runs()[i].value;
+            std::optional<TagId> old = shadow_.runs()[i].value;
+            if (old == unknown) {
+                clearInherited(at, end);
+                old.reset();
+            }
             if (old != id) applyTag(id, old, at, end);
             at = end;
             ++i;
@@ -273,6 +285,29 @@ void TextTagMirror::applyTag(std::optional<TagId> id, std::optional<TagId> old, 
     if (old) buffer_->remove_tag(tags_[*old], start, end);
     if (id) buffer_->apply_tag(tags_[*id], start, end);
     applying_ = false;
+}
+
+// Removes this mirror's tags from characters GTK inserted: those are the tags present at the
+// stretch's start or at any toggle inside it.
+void TextTagMirror::clearInherited(std::size_t lo, std::size_t hi) {
+    Gtk::TextIter at = iterAt(lo);
+    const Gtk::TextIter end = iterAt(hi);
+    std::vector<GtkTextTag*> found;
+    while (at < end) {
+        GSList* tags = gtk_text_iter_get_tags(at.gobj());
+        for (GSList* t = tags; t; t = t->next) {
+            auto* tag = GTK_TEXT_TAG(t->data);
+            if (g_object_get_data(G_OBJECT(tag), ownerKey) == this &&
+                std::find(found.begin(), found.end(), tag) == found.end()) {
+                found.push_back(tag);
+            }
+        }
+        g_slist_free(tags);
+        if (!at.forward_to_tag_toggle(Glib::RefPtr<Gtk::TextTag>())) break;
+    }
+    for (GtkTextTag* tag : found) {
+        gtk_text_buffer_remove_tag(buffer_->gobj(), tag, iterAt(lo).gobj(), iterAt(hi).gobj());
+    }
 }
 
 void TextTagMirror::retagAll(AttributedText& text) {

@@ -384,11 +384,11 @@ TEST(LiveEditCycle, ANewTextKeepsTheCaretWhereItFits) {
 TEST(LiveEditCycle, ColumnInset) {
     struct Case {
         double width;
-        int inset;
+        double inset;
     } cases[] = {{1000, 150}, {765, 33}, {764, 32}, {500, 32}, {0, 32}, {1700, 500}};
-    for (const Case& c : cases) EXPECT_EQ(LiveEditCycle::columnInset(c.width), c.inset) << c.width;
-    EXPECT_FALSE(LiveEditCycle::insetDiffers(150.4, 150));
-    EXPECT_TRUE(LiveEditCycle::insetDiffers(149.4, 150));
+    for (const Case& c : cases) {
+        EXPECT_EQ(LiveEditCycle::column.inset(c.width), c.inset) << c.width;
+    }
 }
 
 }  // namespace

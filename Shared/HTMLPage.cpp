@@ -16,6 +16,7 @@
 #include "Shared/ImageLoader.hpp"
 #include "Shared/MarkdownLimits.hpp"
 #include "Shared/MarkdownTree.hpp"
+#include "Shared/MarkdownWalk.hpp"
 #include "Shared/MathExtractor.hpp"
 #include "Shared/RawHTML.hpp"
 
@@ -33,43 +34,26 @@ class ImageCollector {
     std::vector<std::string> sources;
 
     void collect(MarkdownNode root) {
-        MarkdownNode node = root;
-        while (node) {
-            bool descend = true;
+        for (MarkdownWalk walk(root); walk.next();) {
+            if (!walk.entering()) continue;
+            const MarkdownNode node = walk.node();
             switch (node.kind()) {
                 case MarkdownKind::image:
                     if (const std::string_view source = node.destination(); !source.empty()) {
                         sources.emplace_back(source);
                     }
-                    descend = false;
+                    walk.skipChildren();
                     break;
                 case MarkdownKind::htmlBlock:
                 case MarkdownKind::inlineHTML:
                     for (std::string& source : RawHTML::imageSources(node.literal())) {
                         sources.push_back(std::move(source));
                     }
-                    descend = false;
                     break;
                 default:
                     break;
             }
-            if (descend) {
-                if (MarkdownNode child = node.firstChild()) {
-                    node = child;
-                    continue;
-                }
-            }
-            node = following(node, root);
         }
-    }
-
-  private:
-    static MarkdownNode following(MarkdownNode node, MarkdownNode root) {
-        while (node && node != root) {
-            if (MarkdownNode sibling = node.next()) return sibling;
-            node = node.parent();
-        }
-        return {};
     }
 };
 

@@ -11,6 +11,7 @@
 #include "Shared/HTMLEscaping.hpp"
 #include "Shared/Highlighter.hpp"
 #include "Shared/ImageLoader.hpp"
+#include "Shared/MarkdownWalk.hpp"
 #include "Shared/RawHTML.hpp"
 #include "Shared/SafeURL.hpp"
 
@@ -21,22 +22,13 @@ namespace {
 constexpr std::string_view checkMark = "\xE2\x9C\x93";           // U+2713
 constexpr std::string_view placeholderSquare = "\xE2\x96\xA3 ";  // U+25A3 and a space
 
-// The next node of a preorder walk below `root` that skips the children of `node`; none once
-// the walk leaves `root`.
-MarkdownNode following(MarkdownNode node, MarkdownNode root) {
-    while (node && node != root) {
-        if (MarkdownNode sibling = node.next()) return sibling;
-        node = node.parent();
-    }
-    return {};
-}
-
 // An image's alternative text: its descendants' text, with soft breaks as spaces, hard breaks
 // as line feeds, code spans between backticks and raw HTML as written.
 std::string plainText(MarkdownNode image) {
     std::string text;
-    MarkdownNode node = image.firstChild();
-    while (node) {
+    for (MarkdownWalk walk(image); walk.next();) {
+        if (!walk.entering()) continue;
+        const MarkdownNode node = walk.node();
         switch (node.kind()) {
             case MarkdownKind::text:
             case MarkdownKind::inlineHTML:
@@ -54,13 +46,8 @@ std::string plainText(MarkdownNode image) {
                 text += '`';
                 break;
             default:
-                if (MarkdownNode child = node.firstChild()) {
-                    node = child;
-                    continue;
-                }
                 break;
         }
-        node = following(node, image);
     }
     return text;
 }
@@ -122,22 +109,20 @@ class BodyWriter {
     BodyWriter(const ImageMap& images, std::string& out) : images_(images), out_(out) {}
 
     void write(MarkdownNode root) {
-        open(root);
-        while (!stack_.empty()) {
-            Frame& top = stack_.back();
-            if (MarkdownNode child = top.next) {
-                top.next = child.next();
-                open(child);
+        for (MarkdownWalk walk(root); walk.next();) {
+            if (walk.entering()) {
+                enter(walk);
             } else {
-                close(top);
+                close(stack_.back());
                 stack_.pop_back();
             }
         }
     }
 
   private:
+    // One per container being written: what ends it. Every container that the walk enters
+    // pushes one, and its exit pops it.
     struct Frame {
-        MarkdownNode next;         // the next child to write
         std::string_view closing;  // written after the last child
         // When set, an element that got no content is taken out again: the text is cut back
         // to `dropFrom` if it still ends at `dropEnd`.
@@ -145,10 +130,29 @@ class BodyWriter {
         std::size_t dropEnd = 0;
         bool headerRow = false;
         std::size_t column = 0;  // the next cell's column, for table rows
+        // The children before this one are not written (an alert's marker); none: all are
+        // written.
+        MarkdownNode firstWritten;
+        bool skipping = false;
     };
 
-    void push(MarkdownNode firstChild, std::string_view closing) {
-        stack_.push_back(Frame{firstChild, closing});
+    void push(std::string_view closing) {
+        stack_.emplace_back();
+        stack_.back().closing = closing;
+    }
+
+    void enter(MarkdownWalk& walk) {
+        const MarkdownNode node = walk.node();
+        if (!stack_.empty() && stack_.back().skipping) {
+            if (node != stack_.back().firstWritten) {
+                walk.skipChildren();
+                if (!node.isLeaf()) push({});
+                return;
+            }
+            stack_.back().skipping = false;
+        }
+        open(node);
+        if (node.kind() == MarkdownKind::image) walk.skipChildren();
     }
 
     void close(const Frame& frame) {
@@ -163,14 +167,18 @@ class BodyWriter {
         switch (node.kind()) {
             case MarkdownKind::document:
             case MarkdownKind::other:
-                push(node.firstChild(), {});
+                push({});
                 break;
             case MarkdownKind::heading:
                 openHeading(node);
                 break;
             case MarkdownKind::paragraph:
+                if (node == alertParagraph_) {
+                    openAlertParagraph();
+                    break;
+                }
                 out_ += "<p>";
-                push(node.firstChild(), "</p>\n");
+                push("</p>\n");
                 break;
             case MarkdownKind::blockQuote:
                 openBlockQuote(node);
@@ -194,13 +202,13 @@ class BodyWriter {
             case MarkdownKind::table:
                 alignments_ = node.tableAlignments();
                 out_ += "<div class=\"table-wrap\"><table>\n";
-                push(node.firstChild(), "</tbody></table></div>\n");
+                push("</tbody></table></div>\n");
                 break;
             case MarkdownKind::tableRow:
                 openRow(node);
                 break;
             case MarkdownKind::tableCell:
-                openCell(node);
+                openCell();
                 break;
             case MarkdownKind::text:
                 HTMLEscaping::appendEscaped(out_, node.literal());
@@ -213,15 +221,15 @@ class BodyWriter {
                 break;
             case MarkdownKind::emphasis:
                 out_ += "<em>";
-                push(node.firstChild(), "</em>");
+                push("</em>");
                 break;
             case MarkdownKind::strong:
                 out_ += "<strong>";
-                push(node.firstChild(), "</strong>");
+                push("</strong>");
                 break;
             case MarkdownKind::strikethrough:
                 out_ += "<del>";
-                push(node.firstChild(), "</del>");
+                push("</del>");
                 break;
             case MarkdownKind::code:
                 out_ += "<code>";
@@ -236,6 +244,7 @@ class BodyWriter {
                 break;
             case MarkdownKind::image:
                 writeImage(node);
+                push({});  // its children are its alternative text, already written
                 break;
         }
     }
@@ -247,13 +256,13 @@ class BodyWriter {
             "</h1>\n", "</h2>\n", "</h3>\n", "</h4>\n", "</h5>\n", "</h6>\n"};
         const int level = std::clamp(node.headingLevel(), 1, 6);
         out_ += opening[level - 1];
-        push(node.firstChild(), closing[level - 1]);
+        push(closing[level - 1]);
     }
 
     void openList(MarkdownNode node) {
         if (node.listType() == ListType::bullet) {
             out_ += "<ul>\n";
-            push(node.firstChild(), "</ul>\n");
+            push("</ul>\n");
             return;
         }
         out_ += "<ol";
@@ -265,7 +274,7 @@ class BodyWriter {
             out_ += '"';
         }
         out_ += ">\n";
-        push(node.firstChild(), "</ol>\n");
+        push("</ol>\n");
     }
 
     void openItem(MarkdownNode node) {
@@ -279,7 +288,7 @@ class BodyWriter {
         } else {
             out_ += "<li class=\"task\"><span class=\"box\"></span>";
         }
-        push(node.firstChild(), "</li>\n");
+        push("</li>\n");
     }
 
     // A block quote whose first paragraph starts with an alert marker becomes an alert box:
@@ -302,7 +311,7 @@ class BodyWriter {
         }
         if (!kind) {
             out_ += "<blockquote>";
-            push(node.firstChild(), "</blockquote>\n");
+            push("</blockquote>\n");
             return;
         }
 
@@ -312,17 +321,28 @@ class BodyWriter {
         out_ += static_cast<char>(kind->front() - 'a' + 'A');
         out_ += kind->substr(1);
         out_ += "</p>";
-        push(paragraph.next(), "</div>\n");
+        push("</div>\n");
 
         if (rest &&
             (rest.kind() == MarkdownKind::softBreak || rest.kind() == MarkdownKind::lineBreak)) {
             rest = rest.next();
         }
+        alertParagraph_ = paragraph;
+        alertRest_ = rest;
+    }
+
+    // The first paragraph of an alert: the children after the marker, if any, as a paragraph
+    // of their own that is taken out again when it stays empty.
+    void openAlertParagraph() {
         const std::size_t start = out_.size();
         out_ += "<p>";
-        push(rest, "</p>");
-        stack_.back().dropFrom = start;
-        stack_.back().dropEnd = out_.size();
+        push("</p>");
+        Frame& frame = stack_.back();
+        frame.dropFrom = start;
+        frame.dropEnd = out_.size();
+        frame.firstWritten = alertRest_;
+        frame.skipping = true;
+        alertParagraph_ = MarkdownNode();
     }
 
     void writeCodeBlock(MarkdownNode node) {
@@ -389,15 +409,15 @@ class BodyWriter {
     void openRow(MarkdownNode node) {
         if (node.isHeaderRow()) {
             out_ += "<thead><tr>";
-            push(node.firstChild(), "</tr></thead>\n<tbody>\n");
+            push("</tr></thead>\n<tbody>\n");
             stack_.back().headerRow = true;
         } else {
             out_ += "<tr>";
-            push(node.firstChild(), "</tr>\n");
+            push("</tr>\n");
         }
     }
 
-    void openCell(MarkdownNode node) {
+    void openCell() {
         bool header = false;
         std::size_t column = 0;
         if (!stack_.empty()) {
@@ -421,7 +441,7 @@ class BodyWriter {
             }
         }
         out_ += '>';
-        push(node.firstChild(), header ? "</th>" : "</td>");
+        push(header ? "</th>" : "</td>");
     }
 
     // A link whose destination is not safe keeps its text and loses its element; its title is
@@ -429,13 +449,13 @@ class BodyWriter {
     void openLink(MarkdownNode node) {
         const std::optional<std::string> safe = SafeURL::of(std::optional(node.destination()));
         if (!safe) {
-            push(node.firstChild(), {});
+            push({});
             return;
         }
         out_ += "<a href=\"";
         HTMLEscaping::appendEscaped(out_, *safe);
         out_ += "\">";
-        push(node.firstChild(), "</a>");
+        push("</a>");
     }
 
     void writeImage(MarkdownNode node) {
@@ -467,6 +487,9 @@ class BodyWriter {
     std::string& out_;
     std::vector<Frame> stack_;
     std::vector<TableAlignment> alignments_;
+    // The first paragraph of the alert just opened, and the first of its children written.
+    MarkdownNode alertParagraph_;
+    MarkdownNode alertRest_;
 };
 
 }  // namespace

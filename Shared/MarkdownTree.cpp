@@ -8,6 +8,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "Shared/MarkdownWalk.hpp"
+#include "Shared/TableGuard.hpp"
+
 namespace tolva {
 
 namespace {
@@ -53,11 +56,9 @@ const ExtensionKinds& extensionKinds() {
         ExtensionKinds out;
         std::size_t count = 0;
         const MarkdownTree sample = MarkdownTree::parse("| a |\n| - |\n| b |\n\n~~s~~\n");
-        cmark_iter* iter = cmark_iter_new(sample.document().raw());
-        for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE;
-             event = cmark_iter_next(iter)) {
-            if (event != CMARK_EVENT_ENTER) continue;
-            cmark_node* node = cmark_iter_get_node(iter);
+        for (MarkdownWalk walk(sample.document()); walk.next();) {
+            if (!walk.entering()) continue;
+            cmark_node* node = walk.node().raw();
             const MarkdownKind kind = kindByName(node);
             if (kind == MarkdownKind::other) continue;
             const cmark_node_type type = cmark_node_get_type(node);
@@ -67,7 +68,6 @@ const ExtensionKinds& extensionKinds() {
                 out.types[count++] = ExtensionKind{type, kind};
             }
         }
-        cmark_iter_free(iter);
         return out;
     }();
     return kinds;
@@ -88,11 +88,14 @@ MarkdownTree MarkdownTree::parse(std::string_view utf8) {
     registerExtensions();
     cmark_parser* parser =
         cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | tableSpanOption);
-    for (const char* name : {"table", "strikethrough", "tasklist"}) {
+    // The table extension goes in with the bounds that keep every table linear.
+    cmark_parser_attach_syntax_extension(parser, TableGuard::extension());
+    for (const char* name : {"strikethrough", "tasklist"}) {
         if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
             cmark_parser_attach_syntax_extension(parser, extension);
         }
     }
+    const TableGuard::Scope scope;
     cmark_parser_feed(parser, utf8.data(), utf8.size());
     cmark_node* root = cmark_parser_finish(parser);
     cmark_parser_free(parser);
@@ -143,6 +146,22 @@ MarkdownKind MarkdownNode::kind() const {
             return MarkdownKind::image;
         default:
             return extensionKind(node_);
+    }
+}
+
+bool MarkdownNode::isLeaf() const {
+    switch (cmark_node_get_type(node_)) {
+        case CMARK_NODE_CODE_BLOCK:
+        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_THEMATIC_BREAK:
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_HTML_INLINE:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -261,84 +280,6 @@ std::vector<TableAlignment> MarkdownNode::tableAlignments() const {
 bool MarkdownNode::isHeaderRow() const {
     return kind() == MarkdownKind::tableRow &&
            cmark_gfm_extensions_get_table_row_is_header(node_) != 0;
-}
-
-void MarkdownVisitor::visitChildren(MarkdownNode node) {
-    for (MarkdownNode child : node.children()) visit(child);
-}
-
-void MarkdownVisitor::visit(MarkdownNode node) {
-    switch (node.kind()) {
-        case MarkdownKind::document:
-            visitDocument(node);
-            break;
-        case MarkdownKind::blockQuote:
-            visitBlockQuote(node);
-            break;
-        case MarkdownKind::list:
-            visitList(node);
-            break;
-        case MarkdownKind::item:
-            visitItem(node);
-            break;
-        case MarkdownKind::codeBlock:
-            visitCodeBlock(node);
-            break;
-        case MarkdownKind::htmlBlock:
-            visitHTMLBlock(node);
-            break;
-        case MarkdownKind::paragraph:
-            visitParagraph(node);
-            break;
-        case MarkdownKind::heading:
-            visitHeading(node);
-            break;
-        case MarkdownKind::thematicBreak:
-            visitThematicBreak(node);
-            break;
-        case MarkdownKind::table:
-            visitTable(node);
-            break;
-        case MarkdownKind::tableRow:
-            visitTableRow(node);
-            break;
-        case MarkdownKind::tableCell:
-            visitTableCell(node);
-            break;
-        case MarkdownKind::text:
-            visitText(node);
-            break;
-        case MarkdownKind::softBreak:
-            visitSoftBreak(node);
-            break;
-        case MarkdownKind::lineBreak:
-            visitLineBreak(node);
-            break;
-        case MarkdownKind::code:
-            visitCode(node);
-            break;
-        case MarkdownKind::inlineHTML:
-            visitInlineHTML(node);
-            break;
-        case MarkdownKind::emphasis:
-            visitEmphasis(node);
-            break;
-        case MarkdownKind::strong:
-            visitStrong(node);
-            break;
-        case MarkdownKind::strikethrough:
-            visitStrikethrough(node);
-            break;
-        case MarkdownKind::link:
-            visitLink(node);
-            break;
-        case MarkdownKind::image:
-            visitImage(node);
-            break;
-        case MarkdownKind::other:
-            visitOther(node);
-            break;
-    }
 }
 
 }  // namespace tolva

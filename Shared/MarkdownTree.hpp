@@ -67,6 +67,9 @@ class MarkdownNode {
     friend bool operator==(const MarkdownNode&, const MarkdownNode&) = default;
 
     MarkdownKind kind() const;
+    // Whether the node is of a kind that never holds children: code block, HTML block,
+    // thematic break, text, soft or hard break, code span, inline HTML.
+    bool isLeaf() const;
     MarkdownNode parent() const;
     MarkdownNode firstChild() const;
     MarkdownNode lastChild() const;
@@ -147,41 +150,6 @@ class MarkdownTree {
     explicit MarkdownTree(cmark_node* root) : root_(root) {}
 
     std::unique_ptr<cmark_node, Deleter> root_;
-};
-
-// Visits a tree with one operation per node kind. Each operation's default visits the
-// node's children in order; override the ones you need.
-class MarkdownVisitor {
-  public:
-    virtual ~MarkdownVisitor() = default;
-
-    void visit(MarkdownNode node);
-    void visitChildren(MarkdownNode node);
-
-  protected:
-    virtual void visitDocument(MarkdownNode node) { visitChildren(node); }
-    virtual void visitBlockQuote(MarkdownNode node) { visitChildren(node); }
-    virtual void visitList(MarkdownNode node) { visitChildren(node); }
-    virtual void visitItem(MarkdownNode node) { visitChildren(node); }
-    virtual void visitCodeBlock(MarkdownNode node) { visitChildren(node); }
-    virtual void visitHTMLBlock(MarkdownNode node) { visitChildren(node); }
-    virtual void visitParagraph(MarkdownNode node) { visitChildren(node); }
-    virtual void visitHeading(MarkdownNode node) { visitChildren(node); }
-    virtual void visitThematicBreak(MarkdownNode node) { visitChildren(node); }
-    virtual void visitTable(MarkdownNode node) { visitChildren(node); }
-    virtual void visitTableRow(MarkdownNode node) { visitChildren(node); }
-    virtual void visitTableCell(MarkdownNode node) { visitChildren(node); }
-    virtual void visitText(MarkdownNode node) { visitChildren(node); }
-    virtual void visitSoftBreak(MarkdownNode node) { visitChildren(node); }
-    virtual void visitLineBreak(MarkdownNode node) { visitChildren(node); }
-    virtual void visitCode(MarkdownNode node) { visitChildren(node); }
-    virtual void visitInlineHTML(MarkdownNode node) { visitChildren(node); }
-    virtual void visitEmphasis(MarkdownNode node) { visitChildren(node); }
-    virtual void visitStrong(MarkdownNode node) { visitChildren(node); }
-    virtual void visitStrikethrough(MarkdownNode node) { visitChildren(node); }
-    virtual void visitLink(MarkdownNode node) { visitChildren(node); }
-    virtual void visitImage(MarkdownNode node) { visitChildren(node); }
-    virtual void visitOther(MarkdownNode node) { visitChildren(node); }
 };
 
 }  // namespace tolva

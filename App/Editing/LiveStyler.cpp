@@ -4,6 +4,7 @@
 
 #include "Platform/Unicode.hpp"
 #include "Shared/MarkdownLimits.hpp"
+#include "Shared/MarkdownWalk.hpp"
 
 namespace tolva {
 
@@ -39,31 +40,16 @@ void writeKind(MarkdownNode node, std::string& out) {
     }
 }
 
-// Asks for a node's memory ahead of its visit (its first two cache lines; a prefetch never
-// faults, whatever the node's size).
-void prefetch(MarkdownNode node) {
-    if (!node) return;
-    const char* const at = reinterpret_cast<const char*>(node.raw());
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 64);
-}
-
 // Appends the entries of a top-level block's subtree to `nodes`, in pre-order, and gives the
-// range that covers every range in it. The walk follows the tree's links instead of
-// recursing, so inline nesting of any depth takes no stack. A node's first child and next
-// sibling are fetched into the cache while the node itself is read, so the walk does not
-// wait for memory at every node.
+// range that covers every range in it; inline nesting of any depth takes no stack.
 std::optional<TextRange> collect(MarkdownNode top, const SourceMap& map,
                                  std::vector<Block>& nodes) {
     bool covered = false;
     std::size_t lo = 0;
     std::size_t hi = 0;
-    MarkdownNode node = top;
-    while (node) {
-        const MarkdownNode child = node.firstChild();
-        const MarkdownNode next = node != top ? node.next() : MarkdownNode();
-        prefetch(child);
-        prefetch(next);
+    for (MarkdownWalk walk(top); walk.next();) {
+        if (!walk.entering()) continue;
+        const MarkdownNode node = walk.node();
         if (const std::optional<TextRange> own = map.range(node.sourceRange())) {
             // Built in place: the kind text is written once, never moved.
             Block& entry = nodes.emplace_back();
@@ -72,14 +58,6 @@ std::optional<TextRange> collect(MarkdownNode top, const SourceMap& map,
             lo = covered ? std::min(lo, own->location) : own->location;
             hi = covered ? std::max(hi, own->end()) : own->end();
             covered = true;
-        }
-        if (child) {
-            node = child;
-        } else if (next) {
-            node = next;
-        } else {
-            while (node && node != top && !node.next()) node = node.parent();
-            node = node && node != top ? node.next() : MarkdownNode();
         }
     }
     if (!covered) return std::nullopt;

@@ -8,6 +8,7 @@
 #include "App/Editing/Walker.hpp"
 #include "Platform/Regex.hpp"
 #include "Platform/Unicode.hpp"
+#include "Shared/MarkdownWalk.hpp"
 
 namespace tolva {
 
@@ -26,8 +27,8 @@ constexpr std::size_t maxTicks = 16;
 
 }  // namespace
 
-// Pre-order without recursion: inline spans nest as deep as the text makes them (a long run
-// of "*" or "![" nests thousands of levels), so the walk keeps its place in the tree itself.
+// Pre-order: inline spans nest as deep as the text makes them (a long run of "*" or "![" nests
+// thousands of levels), which the tree's walk takes without recursion.
 void Walker::inlines(MarkdownNode node) {
     // A code span's closing run and a link's opening are searched no further than the
     // container's lines, so the styling of a block never depends on text outside it.
@@ -36,21 +37,11 @@ void Walker::inlines(MarkdownNode node) {
     spanStart_ = lines.location;
     spanLimit_ = lines.end();
     measureLineShifts(node);
-    MarkdownNode child = node.firstChild();
-    while (child) {
+    for (MarkdownWalk walk(node); walk.next();) {
+        const MarkdownNode child = walk.node();
+        if (!walk.entering() || child == node) continue;
         const std::optional<TextRange> r = spanRange(child);
-        if (r && styleInline(child, *r) && child.firstChild()) {
-            child = child.firstChild();
-            continue;
-        }
-        while (child) {
-            if (const MarkdownNode next = child.next()) {
-                child = next;
-                break;
-            }
-            child = child.parent();
-            if (child == node) child = MarkdownNode();
-        }
+        if (!r || !styleInline(child, *r)) walk.skipChildren();
     }
 }
 
@@ -220,8 +211,9 @@ void Walker::measureLineShifts(MarkdownNode node) {
     firstLine_ = node.sourceRange().start.line;
     lastLine_ = node.sourceRange().end.line;
     int lag = 0;
-    MarkdownNode n = node.firstChild();
-    while (n) {
+    for (MarkdownWalk walk(node); walk.next();) {
+        const MarkdownNode n = walk.node();
+        if (!walk.entering() || n == node) continue;
         const MarkdownKind kind = n.kind();
         if (kind == MarkdownKind::softBreak || kind == MarkdownKind::lineBreak) {
             if (const MarkdownNode next = n.next()) {
@@ -237,18 +229,6 @@ void Walker::measureLineShifts(MarkdownNode node) {
             if (const std::optional<LineFix> fix = fixAfterSpan(n, lag)) {
                 lineFixes_.push_back(*fix);
             }
-        }
-        if (n.firstChild()) {
-            n = n.firstChild();
-            continue;
-        }
-        while (n) {
-            if (const MarkdownNode next = n.next()) {
-                n = next;
-                break;
-            }
-            n = n.parent();
-            if (n == node) n = MarkdownNode();
         }
     }
     std::sort(lineFixes_.begin(), lineFixes_.end(), [](const LineFix& a, const LineFix& b) {

@@ -5,46 +5,19 @@
 #include <vector>
 
 #include "Shared/MarkdownTree.hpp"
+#include "Shared/MarkdownWalk.hpp"
 
 using namespace tolva;
 
 namespace {
 // The kinds of a tree in depth-first order, children in order.
-struct KindCollector : MarkdownVisitor {
-    std::vector<MarkdownKind> kinds;
-    void visitAll(MarkdownNode node) {
-        kinds.push_back(node.kind());
-        visitChildren(node);
-    }
-    void visitDocument(MarkdownNode n) override { visitAll(n); }
-    void visitBlockQuote(MarkdownNode n) override { visitAll(n); }
-    void visitList(MarkdownNode n) override { visitAll(n); }
-    void visitItem(MarkdownNode n) override { visitAll(n); }
-    void visitCodeBlock(MarkdownNode n) override { visitAll(n); }
-    void visitHTMLBlock(MarkdownNode n) override { visitAll(n); }
-    void visitParagraph(MarkdownNode n) override { visitAll(n); }
-    void visitHeading(MarkdownNode n) override { visitAll(n); }
-    void visitThematicBreak(MarkdownNode n) override { visitAll(n); }
-    void visitTable(MarkdownNode n) override { visitAll(n); }
-    void visitTableRow(MarkdownNode n) override { visitAll(n); }
-    void visitTableCell(MarkdownNode n) override { visitAll(n); }
-    void visitText(MarkdownNode n) override { visitAll(n); }
-    void visitSoftBreak(MarkdownNode n) override { visitAll(n); }
-    void visitLineBreak(MarkdownNode n) override { visitAll(n); }
-    void visitCode(MarkdownNode n) override { visitAll(n); }
-    void visitInlineHTML(MarkdownNode n) override { visitAll(n); }
-    void visitEmphasis(MarkdownNode n) override { visitAll(n); }
-    void visitStrong(MarkdownNode n) override { visitAll(n); }
-    void visitStrikethrough(MarkdownNode n) override { visitAll(n); }
-    void visitLink(MarkdownNode n) override { visitAll(n); }
-    void visitImage(MarkdownNode n) override { visitAll(n); }
-};
-
 std::vector<MarkdownKind> kindsOf(const std::string& markdown) {
     const MarkdownTree tree = MarkdownTree::parse(markdown);
-    KindCollector collector;
-    collector.visit(tree.document());
-    return collector.kinds;
+    std::vector<MarkdownKind> kinds;
+    for (MarkdownWalk walk(tree.document()); walk.next();) {
+        if (walk.entering()) kinds.push_back(walk.node().kind());
+    }
+    return kinds;
 }
 }  // namespace
 

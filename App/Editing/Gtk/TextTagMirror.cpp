@@ -59,9 +59,9 @@ void configure(GtkTextTag* tag, const TextAttributes& a) {
     }
     if (a.foreground) {
         GdkRGBA c = rgba(*a.foreground);
-        // Pango reads a text alpha of zero as "opaque"; the least alpha it draws is invisible
-        // and keeps the glyph's room, as a clear colour should.
-        c.alpha = std::max(c.alpha, 1.5f / 65535.0f);
+        // Pango reads a foreground alpha of 0 as "not set" and draws opaque: the clear colour
+        // of the bullets and task boxes becomes the faintest alpha it can tell from that.
+        if (c.alpha == 0) c.alpha = 1.0f / 65535;
         g_object_set(object, "foreground-rgba", &c, nullptr);
     }
     if (a.background) {
@@ -98,12 +98,16 @@ void configure(GtkTextTag* tag, const TextAttributes& a) {
         g_object_set(object, "invisible", TRUE, nullptr);
 }
 
-// GTK indents from the left margin: a positive indent moves the first line in, a negative one
-// moves the later lines in (a hanging indent). So the margin is the smaller of the two
-// indents and the indent their difference.
-double leftIndent(const ParagraphStyle& p) { return std::min(p.headIndent, p.firstLineHeadIndent); }
 bool setsLeft(const TextAttributes& a) {
-    return a.paragraphStyle && leftIndent(*a.paragraphStyle) != 0;
+    return a.paragraphStyle &&
+           (a.paragraphStyle->headIndent != 0 || a.paragraphStyle->firstLineHeadIndent != 0);
+}
+
+// The left margin of an indented paragraph. Pango indents the first line by a positive indent
+// and, for a negative one, every line but the first: the margin is where the less indented of
+// the two lines starts.
+int leftIndent(const ParagraphStyle& p) {
+    return pixels(std::min(p.firstLineHeadIndent, p.headIndent));
 }
 // A tail indent below zero is a distance from the trailing edge; a positive one (a fixed line
 // width) has no counterpart in a text view and is left out.
@@ -115,8 +119,7 @@ bool setsRight(const TextAttributes& a) {
 
 void TextTagMirror::applyMargins(GtkTextTag* tag, const TextAttributes& a) const {
     if (setsLeft(a)) {
-        g_object_set(tag, "left-margin", leftMargin_ + pixels(leftIndent(*a.paragraphStyle)),
-                     nullptr);
+        g_object_set(tag, "left-margin", leftMargin_ + leftIndent(*a.paragraphStyle), nullptr);
     }
     if (setsRight(a)) {
         g_object_set(tag, "right-margin", rightMargin_ + pixels(-a.paragraphStyle->tailIndent),

@@ -24,6 +24,9 @@
 #include "tests/Support/TempFolder.hpp"
 #include "tests/Support/WebViewTesting.hpp"
 
+// Last: Xlib's macros must not reach the C++ headers above.
+#include <gdk/x11/gdkx.h>
+
 using tolva::EditorScrollAttachment;
 using tolva::PreviewPane;
 using tolva::ScrollSync;
@@ -211,12 +214,14 @@ TEST_F(PreviewPaneTest, CouplingMovesEachSideWithTheOther) {
     // Other tests' windows share the display, so ours is raised first and the wheel tried
     // again should another window have come on top meanwhile.
     const double before = editorFraction();
-    const std::string command = "xdotool search --sync --name '^" + title +
-                                "$' windowraise %1 mousemove --window %1 900 400 click --repeat 4 "
-                                "--delay 80 5";
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
+    ASSERT_TRUE(GDK_IS_X11_SURFACE(surface)) << "the test needs an X display";
+    const std::string xid = std::to_string(gdk_x11_surface_get_xid(surface));
+    const std::string command = "xdotool windowraise " + xid + " mousemove --window " + xid +
+                                " 900 400 click --repeat 4 --delay 80 5";
     bool scrolled = false;
     for (int attempt = 0; attempt < 5 && !scrolled; ++attempt) {
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::system(command.c_str());
         scrolled = spinUntil([&] { return pageFraction() > 0.27; }, std::chrono::seconds(2));
     }
     ASSERT_TRUE(scrolled) << "the page did not scroll";

@@ -1,0 +1,303 @@
+// The code editor driven through its real text view: after typing, deleting, undo and redo the
+// buffer's tags show exactly the styled text, and the styled text is what styling the whole
+// text gives; an edit re-tags only its own lines; a preedit defers the restyle; the text
+// column is centred.
+#include <gtest/gtest.h>
+#include <gtkmm/init.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include "App/Editing/AppTheme.hpp"
+#include "App/Editing/Gtk/CodeEditor.hpp"
+#include "Platform/Unicode.hpp"
+#include "TagCheck.hpp"
+
+using namespace tolva;
+
+namespace {
+
+// Runs the main loop until `done` holds or two seconds pass.
+bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        if (!g_main_context_pending(nullptr)) g_usleep(1000);
+    }
+    return true;
+}
+
+void settle() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+const FontSettings testFonts{TextFont::system, CodeFont::sfMono, 16};
+
+// The editor in a shown window, with the system faces so that no font lookup is needed.
+struct Shown {
+    Shown() {
+        window.set_default_size(900, 600);
+        window.set_child(editor);
+        editor.setFonts(testFonts);
+        window.present();
+        runUntil([&] { return editor.textView().get_width() > 0; });
+    }
+    ~Shown() { window.destroy(); }
+
+    Glib::RefPtr<Gtk::TextBuffer> buffer() { return editor.textView().get_buffer(); }
+    // A keybinding signal of the view, as a key press emits it.
+    void key(const char* signal) { g_signal_emit_by_name(editor.textView().gobj(), signal); }
+    void type(const char* text) {
+        g_signal_emit_by_name(editor.textView().gobj(), "insert-at-cursor", text);
+    }
+    // Typing with a selection: the selection is replaced, in one user action.
+    void typeOver(const char* text) {
+        buffer()->begin_user_action();
+        buffer()->erase_selection(true, true);
+        buffer()->insert_interactive_at_cursor(text, true);
+        buffer()->end_user_action();
+    }
+    void caret(std::size_t utf16) { buffer()->place_cursor(editor.tagMirror().iterAt(utf16)); }
+
+    Gtk::Window window;
+    CodeEditor editor;
+};
+
+// The buffer shows the styled text, and the styled text equals a whole restyle of it.
+::testing::AssertionResult showsWholeStyling(CodeEditor& editor, const Palette& palette) {
+    const AttributedText& model = editor.styledText();
+    if (auto agree = tagcheck::buffersAgree(editor.tagMirror(), model); !agree) return agree;
+    AttributedText whole{model.string()};
+    MarkdownStyler().apply(whole, palette, testFonts);
+    const TextRange all{0, model.length()};
+    if (!(model.attributeRuns(all) == whole.attributeRuns(all))) {
+        return ::testing::AssertionFailure()
+               << "styled text differs from a whole restyle of " << unicode::toUTF8(model.string());
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const Palette& latte() { return AppTheme(AppTheme::latte).palette(); }
+
+const char* const sample =
+    "# Title\n"
+    "Some **bold**, *it* and `code` with [a link](u) and $x$.\n"
+    "```\n"
+    "**not bold** \xF0\x9F\x98\x80 inside\n"
+    "```\n"
+    "| a | b |\n"
+    "|---|---|\n"
+    "> quote ~~gone~~\n";
+
+TEST(CodeEditor, EditsKeepTheTagsEqualToWholeStyling) {
+    Shown shown;
+    int changes = 0;
+    shown.editor.signalTextChanged().connect([&] { ++changes; });
+    shown.editor.setText(sample);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* expectedStart;  // the text's first bytes afterwards
+    };
+    const Step steps[] = {
+        {"type into a heading",
+         [&] {
+             shown.caret(2);
+             shown.type("Big ");
+         },
+         "# Big Title\n"},
+        {"open a fence above the others",
+         [&] {
+             shown.caret(0);
+             shown.type("```\n");
+         },
+         "```\n# Big"},
+        {"delete it again with backspace",
+         [&] {
+             shown.caret(4);
+             for (int i = 0; i < 4; ++i) shown.key("backspace");
+         },
+         "# Big Title\n"},
+        {"type over a selection",
+         [&] {
+             const auto& mirror = shown.editor.tagMirror();
+             shown.buffer()->select_range(mirror.iterAt(0), mirror.iterAt(6));
+             shown.typeOver("## ");
+         },
+         "## Title\n"},
+        {"type an emoji before the fence",
+         [&] {
+             shown.caret(unicode::fromUTF8(shown.editor.text()).find(u"```"));
+             shown.type("\xF0\x9F\x98\x80 ");
+         },
+         "## Title\n"},
+        {"delete a word forwards",
+         [&] {
+             shown.caret(3);
+             g_signal_emit_by_name(shown.editor.textView().gobj(), "delete-from-cursor",
+                                   GTK_DELETE_WORD_ENDS, 1);
+         },
+         "## \n"},
+    };
+    int expectedChanges = 0;
+    for (const Step& step : steps) {
+        step.act();
+        ++expectedChanges;
+        EXPECT_TRUE(showsWholeStyling(shown.editor, latte())) << step.name;
+        EXPECT_EQ(shown.editor.text().rfind(step.expectedStart, 0), 0u)
+            << step.name << ": " << shown.editor.text();
+        EXPECT_GE(changes, expectedChanges) << step.name;
+        expectedChanges = changes;
+    }
+}
+
+TEST(CodeEditor, UndoAndRedoGoThroughTheBuffer) {
+    Shown shown;
+    shown.editor.setText(sample);
+    EXPECT_FALSE(shown.buffer()->get_can_undo());  // the loaded text is not undoable
+
+    shown.caret(0);
+    shown.type("```");
+    shown.type("\n");
+    ASSERT_EQ(shown.editor.text().rfind("```\n# Title", 0), 0u);
+    EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
+
+    while (shown.buffer()->get_can_undo()) {
+        shown.buffer()->undo();
+        EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
+    }
+    EXPECT_EQ(shown.editor.text(), sample);
+    while (shown.buffer()->get_can_redo()) {
+        shown.buffer()->redo();
+        EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
+    }
+    EXPECT_EQ(shown.editor.text().rfind("```\n# Title", 0), 0u);
+    // The undo action of the view, as Ctrl+Z reaches it.
+    shown.editor.textView().activate_action("text.undo");
+    EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
+    EXPECT_NE(shown.editor.text().rfind("```\n# Title", 0), 0u);
+}
+
+// One keystroke in a long text touches the tags of its own line only.
+TEST(CodeEditor, AKeystrokeRetagsItsLineOnly) {
+    Shown shown;
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "Line with **bold** and `code` and [a](b).\n";
+    shown.editor.setText(text);
+    int tagChanges = 0;
+    shown.buffer()->signal_apply_tag().connect(
+        [&](const auto&, const auto&, const auto&) { ++tagChanges; }, true);
+    shown.buffer()->signal_remove_tag().connect(
+        [&](const auto&, const auto&, const auto&) { ++tagChanges; }, true);
+    shown.caret(text.size() / 2 + 12);
+    shown.type("*");
+    EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
+    EXPECT_GT(tagChanges, 0);
+    EXPECT_LT(tagChanges, 30);
+}
+
+TEST(CodeEditor, SetTextKeepsTheCaretOrEndsIt) {
+    Shown shown;
+    int changes = 0;
+    shown.editor.signalTextChanged().connect([&] { ++changes; });
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t caretBefore;
+        std::size_t caretAfter;
+    };
+    const Case cases[] = {
+        {"longer text", "0123456789 more", 4, 4},
+        {"shorter text", "01", 9, 2},
+        {"empty text", "", 1, 0},
+    };
+    for (const Case& c : cases) {
+        shown.editor.setText("0123456789");
+        shown.caret(c.caretBefore);
+        shown.editor.setText(c.text);
+        const auto insert = shown.buffer()->get_insert()->get_iter();
+        EXPECT_EQ(shown.editor.tagMirror().offsetOf(insert), c.caretAfter) << c.name;
+        EXPECT_EQ(shown.editor.text(), c.text) << c.name;
+        EXPECT_TRUE(showsWholeStyling(shown.editor, latte())) << c.name;
+    }
+    EXPECT_EQ(changes, 0);
+}
+
+// While an input method shows a preedit nothing is restyled; the text still follows every
+// commit, and the end of the composition restyles what changed meanwhile.
+TEST(CodeEditor, PreeditDefersTheRestyle) {
+    Shown shown;
+    shown.editor.setText("**a* x");
+    int changes = 0;
+    shown.editor.signalTextChanged().connect([&] { ++changes; });
+    GtkTextView* view = shown.editor.textView().gobj();
+    g_signal_emit_by_name(view, "preedit-changed", "\xE3\x81\x8B");
+    shown.caret(4);
+    shown.type("*");
+    EXPECT_EQ(shown.editor.text(), "**a** x");
+    EXPECT_EQ(changes, 1);
+    // Not restyled: the new star and the old ones keep their previous look.
+    EXPECT_NE(shown.editor.styledText().value(key::font, 2)->weight, 700);
+    g_signal_emit_by_name(view, "preedit-changed", "");
+    EXPECT_EQ(shown.editor.styledText().value(key::font, 2)->weight, 700);
+    EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
+}
+
+TEST(CodeEditor, PaletteAndFontsRestyleOnlyWhenTheyDiffer) {
+    Shown shown;
+    shown.editor.setText(sample);
+    int tagChanges = 0;
+    shown.buffer()->signal_apply_tag().connect(
+        [&](const auto&, const auto&, const auto&) { ++tagChanges; }, true);
+    shown.editor.setPalette(latte());
+    shown.editor.setFonts(testFonts);
+    EXPECT_EQ(tagChanges, 0);
+
+    const Palette& dark = AppTheme(AppTheme::midnight).palette();
+    shown.editor.setPalette(dark);
+    EXPECT_GT(tagChanges, 0);
+    EXPECT_TRUE(showsWholeStyling(shown.editor, dark));
+    const std::size_t tags = shown.editor.tagMirror().tagCount();
+    EXPECT_EQ(shown.buffer()->get_tag_table()->get_size(), static_cast<int>(tags));
+}
+
+// The column is centred: the inset is half of what the view has beyond 760 points, at least
+// 28; 32 points above and below.
+TEST(CodeEditor, TextColumnIsCentred) {
+    Shown shown;
+    struct Case {
+        int width;
+        int inset;
+    };
+    for (const Case c : {Case{816, 28}, Case{817, 29}, Case{1000, 120}, Case{600, 28}}) {
+        shown.window.set_default_size(c.width, 500);
+        ASSERT_TRUE(runUntil([&] { return shown.editor.textView().get_width() == c.width; }))
+            << c.width << " gave " << shown.editor.textView().get_width();
+        settle();
+        EXPECT_EQ(shown.editor.textView().get_left_margin(), c.inset) << c.width;
+        EXPECT_EQ(shown.editor.textView().get_right_margin(), c.inset) << c.width;
+        EXPECT_EQ(shown.editor.textView().get_top_margin(), 32);
+        EXPECT_EQ(shown.editor.textView().get_bottom_margin(), 32);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!GTEST_FLAG_GET(list_tests)) {
+        if (!gtk_init_check()) {
+            std::fprintf(stderr, "no display: run under xvfb-run\n");
+            return 1;
+        }
+        Gtk::init_gtkmm_internals();
+    }
+    return RUN_ALL_TESTS();
+}

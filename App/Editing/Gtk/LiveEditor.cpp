@@ -1,8 +1,11 @@
 #include "App/Editing/Gtk/LiveEditor.hpp"
 
+#include "App/Editing/AppTheme.hpp"
 #include "Platform/Unicode.hpp"
 
 namespace tolva {
+
+LiveEditor::LiveEditor() : LiveEditor(AppTheme(AppTheme::latte).palette()) {}
 
 LiveEditor::LiveEditor(const Palette& palette, const FontSettings& fonts)
     : Gtk::Box(Gtk::Orientation::VERTICAL), view_(palette, fonts), find_(view_) {

@@ -17,6 +17,8 @@ namespace tolva {
 // set from outside replaces the whole text.
 class LiveEditor : public Gtk::Box {
   public:
+    // With the first light theme's palette and the default fonts until told otherwise.
+    LiveEditor();
     explicit LiveEditor(const Palette& palette, const FontSettings& fonts = FontSettings{
                                                     TextFont::geist, CodeFont::geistMono, 16});
 

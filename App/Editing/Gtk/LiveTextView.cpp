@@ -55,38 +55,36 @@ LiveTextView::LiveTextView(const Palette& palette, const FontSettings& fonts)
 
     const auto buffer = get_buffer();
     buffer->set_enable_undo(true);
-    buffer->signal_insert().connect(sigc::mem_fun(*this, &LiveTextView::onInsert), false);
-    buffer->signal_insert().connect(
-        [this](const Gtk::TextIter&, const Glib::ustring&, int) { afterChange(); }, true);
-    buffer->signal_erase().connect(sigc::mem_fun(*this, &LiveTextView::onErase), false);
-    buffer->signal_erase().connect(
-        [this](const Gtk::TextIter&, const Gtk::TextIter&) { afterChange(); }, true);
-    buffer->signal_begin_user_action().connect([this] { ++depth_; }, true);
-    buffer->signal_end_user_action().connect(
-        [this] {
-            if (depth_ > 0 && --depth_ == 0) finishChange();
-        },
-        true);
-    // An undo or redo step may replace text in several pieces: one change.
-    auto stepEnds = [this] {
-        if (depth_ > 0 && --depth_ == 0) finishChange();
+    // Every connection is dropped with the view: the buffer and the C object can outlive it.
+    connections_ = {
+        buffer->signal_insert().connect(sigc::mem_fun(*this, &LiveTextView::onInsert), false),
+        buffer->signal_insert().connect(
+            [this](const Gtk::TextIter&, const Glib::ustring&, int) { afterChange(); }, true),
+        buffer->signal_erase().connect(sigc::mem_fun(*this, &LiveTextView::onErase), false),
+        buffer->signal_erase().connect(
+            [this](const Gtk::TextIter&, const Gtk::TextIter&) { afterChange(); }, true),
+        buffer->signal_begin_user_action().connect([this] { ++depth_; }, true),
+        buffer->signal_end_user_action().connect([this] { stepEnded(); }, true),
+        // An undo or redo step may replace text in several pieces: one change.
+        buffer->signal_undo().connect([this] { ++depth_; }, false),
+        buffer->signal_undo().connect([this] { stepEnded(); }, true),
+        buffer->signal_redo().connect([this] { ++depth_; }, false),
+        buffer->signal_redo().connect([this] { stepEnded(); }, true),
+        buffer->signal_mark_set().connect(sigc::mem_fun(*this, &LiveTextView::onMarkSet), true),
     };
-    buffer->signal_undo().connect([this] { ++depth_; }, false);
-    buffer->signal_undo().connect(stepEnds, true);
-    buffer->signal_redo().connect([this] { ++depth_; }, false);
-    buffer->signal_redo().connect(stepEnds, true);
-    buffer->signal_mark_set().connect(sigc::mem_fun(*this, &LiveTextView::onMarkSet), true);
-
-    g_signal_connect(gobj(), "preedit-changed", G_CALLBACK(&LiveTextView::onPreeditChanged), this);
-    g_signal_connect(gobj(), "copy-clipboard", G_CALLBACK(&LiveTextView::onCopy), this);
-    g_signal_connect(gobj(), "cut-clipboard", G_CALLBACK(&LiveTextView::onCut), this);
+    handlers_ = {
+        g_signal_connect(gobj(), "preedit-changed", G_CALLBACK(&LiveTextView::onPreeditChanged),
+                         this),
+        g_signal_connect(gobj(), "copy-clipboard", G_CALLBACK(&LiveTextView::onCopy), this),
+        g_signal_connect(gobj(), "cut-clipboard", G_CALLBACK(&LiveTextView::onCut), this),
+    };
 
     // A pointer button held over the text is a selection still being made: concealment
     // waits for its release, so the text does not move under the pointer. The controller
     // only watches; every event goes on to the view.
     auto pointer = Gtk::EventControllerLegacy::create();
     pointer->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    pointer->signal_event().connect(
+    connections_.push_back(pointer->signal_event().connect(
         [this](const Glib::RefPtr<const Gdk::Event>& event) {
             const Gdk::Event::Type type = event->get_event_type();
             if (type == Gdk::Event::Type::BUTTON_PRESS && event->get_button() == 1) {
@@ -98,14 +96,24 @@ LiveTextView::LiveTextView(const Palette& palette, const FontSettings& fonts)
             }
             return false;
         },
-        false);
+        false));
     add_controller(pointer);
-
-    property_parent().signal_changed().connect([this] { applyChrome(); });
     applyChrome();
 }
 
-LiveTextView::~LiveTextView() = default;
+LiveTextView::~LiveTextView() {
+    for (sigc::connection& connection : connections_) connection.disconnect();
+    for (gulong handler : handlers_) g_signal_handler_disconnect(gobj(), handler);
+}
+
+void LiveTextView::stepEnded() {
+    if (depth_ > 0 && --depth_ == 0) finishChange();
+}
+
+void LiveTextView::on_realize() {
+    Gtk::TextView::on_realize();
+    applyChrome();  // the scrolled window around the view takes its background too
+}
 
 // Called by the class's below-text drawing.
 void LiveTextView::snapshotBelowTextForClass(GtkSnapshot* snapshot) {

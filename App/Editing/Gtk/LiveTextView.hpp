@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "App/Editing/FontSettings.hpp"
 #include "App/Editing/Gtk/TextTagMirror.hpp"
@@ -80,6 +81,7 @@ class LiveTextView : public LiveTextViewClass, public Gtk::TextView, private Liv
 
   protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
+    void on_realize() override;
 
   private:
     class Timer;
@@ -95,6 +97,7 @@ class LiveTextView : public LiveTextViewClass, public Gtk::TextView, private Liv
     void onInsert(const Gtk::TextIter& at, const Glib::ustring& text, int bytes);
     void onErase(const Gtk::TextIter& start, const Gtk::TextIter& end);
     void afterChange();
+    void stepEnded();
     void finishChange();
     void onMarkSet(const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark);
     void copySelection(bool cut);
@@ -110,6 +113,8 @@ class LiveTextView : public LiveTextViewClass, public Gtk::TextView, private Liv
     sigc::signal<void()> textChanged_;
     std::function<void(Gtk::Snapshot&)> belowText_;
     std::string preedit_;
+    std::vector<sigc::connection> connections_;
+    std::vector<gulong> handlers_;
     int depth_ = 0;                // user actions, undo and redo steps under way
     bool changing_ = false;        // a change was requested and is not finished yet
     bool loading_ = false;         // the buffer is being loaded from the model

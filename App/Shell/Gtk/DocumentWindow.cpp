@@ -15,27 +15,19 @@
 #include <list>
 #include <system_error>
 
+#include "App/Editing/Gtk/CodeEditor.hpp"
+#include "App/Editing/Gtk/LiveEditor.hpp"
+#include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
+#include "App/Editing/ScrollSync.hpp"
 #include "App/Shell/Gtk/BackgroundTask.hpp"
 #include "App/Shell/Gtk/Dialogs.hpp"
+#include "App/Shell/Gtk/PdfExporter.hpp"
+#include "App/Shell/Gtk/PreviewPane.hpp"
 #include "App/Shell/SessionStore.hpp"
 #include "App/Shell/ViewMode.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Localization.hpp"
 #include "Shared/HTMLPage.hpp"
-
-#if __has_include("App/Editing/Gtk/LiveEditor.hpp")
-#include "App/Editing/Gtk/LiveEditor.hpp"
-#else
-#include "App/Shell/Gtk/StandInEditor.hpp"
-namespace tolva {
-using LiveEditor = StandInEditor;
-}
-#endif
-#include "App/Editing/Gtk/CodeEditor.hpp"
-#include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
-#include "App/Editing/ScrollSync.hpp"
-#include "App/Shell/Gtk/PdfExporter.hpp"
-#include "App/Shell/Gtk/PreviewPane.hpp"
 
 namespace tolva {
 
@@ -254,7 +246,8 @@ void DocumentWindow::showMode() {
     };
     switch (ViewMode::shown(modeRaw_).value) {
         case ViewMode::write:
-            area_->live = std::make_unique<LiveEditor>();
+            area_->live = std::make_unique<LiveEditor>(EditorValues::palette(stores_.settings),
+                                                       EditorValues::fonts(stores_.settings));
             connect(*area_->live);
             area_->box.append(*area_->live);
             area_->live->focusText();

@@ -10,22 +10,13 @@
 #include <memory>
 
 #include "App/Editing/AppTheme.hpp"
+#include "App/Editing/Gtk/CodeEditor.hpp"
+#include "App/Editing/Gtk/LiveEditor.hpp"
 #include "App/Shell/Gtk/DocumentWindow.hpp"
+#include "App/Shell/Gtk/PreviewPane.hpp"
 #include "App/Shell/SessionStore.hpp"
 #include "tests/Support/GtkTesting.hpp"
 #include "tests/Support/TempFolder.hpp"
-
-#if __has_include("App/Editing/Gtk/LiveEditor.hpp")
-#include "App/Editing/Gtk/LiveEditor.hpp"
-#define TOLVA_LIVE_EDITOR tolva::LiveEditor
-#else
-#include "App/Shell/Gtk/StandInEditor.hpp"
-#define TOLVA_LIVE_EDITOR tolva::StandInEditor
-#endif
-#include "App/Editing/Gtk/CodeEditor.hpp"
-#define TOLVA_CODE_EDITOR tolva::CodeEditor
-#include "App/Shell/Gtk/PreviewPane.hpp"
-#define TOLVA_PREVIEW tolva::PreviewPane
 
 namespace tolva {
 namespace {
@@ -274,14 +265,14 @@ TEST_F(WindowTest, EachModeShowsItsEditor) {
         Gtk::Widget* editor = window.editorWidget();
         const std::string shown = c.shown;
         if (shown == "write") {
-            EXPECT_NE(dynamic_cast<TOLVA_LIVE_EDITOR*>(editor), nullptr) << c.mode;
+            EXPECT_NE(dynamic_cast<LiveEditor*>(editor), nullptr) << c.mode;
         } else if (shown == "code") {
-            EXPECT_NE(dynamic_cast<TOLVA_CODE_EDITOR*>(editor), nullptr) << c.mode;
+            EXPECT_NE(dynamic_cast<CodeEditor*>(editor), nullptr) << c.mode;
         } else {
             auto* paned = dynamic_cast<Gtk::Paned*>(editor);
             ASSERT_NE(paned, nullptr) << c.mode;
-            EXPECT_NE(dynamic_cast<TOLVA_CODE_EDITOR*>(paned->get_start_child()), nullptr);
-            EXPECT_NE(dynamic_cast<TOLVA_PREVIEW*>(paned->get_end_child()), nullptr);
+            EXPECT_NE(dynamic_cast<CodeEditor*>(paned->get_start_child()), nullptr);
+            EXPECT_NE(dynamic_cast<PreviewPane*>(paned->get_end_child()), nullptr);
             spinUntil([&] { return paned->get_end_child()->get_width() > 0; });
             EXPECT_GE(paned->get_start_child()->get_width(), 260);
             EXPECT_GE(paned->get_end_child()->get_width(), 260);
@@ -471,6 +462,13 @@ TEST_F(WindowTest, APDFExportIntoAFolderWithoutWritePermissionShowsExportFailed)
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The toolkit keeps its own files (recently used, caches) in the XDG folders: give it
+    // folders of its own, before GLib first reads them.
+    const tolva::testing::TempFolder home;
+    for (const char* variable :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+        ::setenv(variable, home.path().c_str(), 1);
+    }
     if (!GTEST_FLAG_GET(list_tests)) {
         if (!gtk_init_check()) {
             std::fprintf(stderr, "no display: run under xvfb-run\n");

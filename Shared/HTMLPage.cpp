@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Platform/Resources.hpp"
-#include "Platform/Unicode.hpp"
 #include "Shared/Base64.hpp"
+#include "Shared/FrontMatter.hpp"
 #include "Shared/HTMLEscaping.hpp"
 #include "Shared/HTMLRenderer.hpp"
 #include "Shared/ImageLoader.hpp"
@@ -22,9 +22,6 @@
 namespace tolva {
 
 namespace {
-
-// Block containers nest at most this deep before parsing.
-constexpr int nestingLimit = 32;
 
 // Gathers the image sources of a document in document order, duplicates kept: the source of
 // every image node (its alternative text is not searched) and the img sources of raw HTML.
@@ -102,17 +99,6 @@ ImageMap loadImages(const std::vector<std::string>& sources,
     return images;
 }
 
-// Whether a line closes the front matter: "---" once blanks are trimmed from both ends.
-bool isClosingLine(std::string_view line) {
-    if (line.find("---") == std::string_view::npos) return false;
-    bool ascii = true;
-    for (char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (!ascii) return unicode::trimBlanks(unicode::fromUTF8(line)) == u"---";
-    const std::size_t first = line.find_first_not_of(" \t");
-    const std::size_t last = line.find_last_not_of(" \t");
-    return line.substr(first, last - first + 1) == "---";
-}
-
 // The lines of `text` joined by LF: every CR directly before an LF is part of the line end.
 void appendLines(std::string& out, std::string_view text) {
     std::size_t start = 0;
@@ -174,40 +160,22 @@ std::string HTMLPage::fontFaces(const std::filesystem::path& folder) {
 }
 
 HTMLPage::FrontMatter HTMLPage::splitFrontMatter(std::string_view text) {
-    std::size_t contentStart = 0;
-    if (text.starts_with("---\n")) {
-        contentStart = 4;
-    } else if (text.starts_with("---\r\n")) {
-        contentStart = 5;
-    } else {
-        return {std::nullopt, std::string(text)};
+    const std::optional<tolva::FrontMatter::Span> span = tolva::FrontMatter::inPage(text);
+    if (!span) return {std::nullopt, std::string(text)};
+    FrontMatter split{std::string(), std::string()};
+    if (span->contentEnd > span->contentStart) {
+        appendLines(*split.frontMatter,
+                    text.substr(span->contentStart, span->contentEnd - span->contentStart));
+        split.frontMatter->pop_back();  // the line end before the closing line
     }
-
-    for (std::size_t lineStart = contentStart;;) {
-        const std::size_t lf = text.find('\n', lineStart);
-        std::string_view line =
-            text.substr(lineStart, lf == std::string_view::npos ? lf : lf - lineStart);
-        if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        if (isClosingLine(line)) {
-            FrontMatter split{std::string(), std::string()};
-            if (lineStart > contentStart) {
-                appendLines(*split.frontMatter,
-                            text.substr(contentStart, lineStart - contentStart));
-                split.frontMatter->pop_back();  // the line end before the closing line
-            }
-            if (lf != std::string_view::npos) appendLines(split.body, text.substr(lf + 1));
-            return split;
-        }
-        if (lf == std::string_view::npos) break;
-        lineStart = lf + 1;
-    }
-    return {std::nullopt, std::string(text)};
+    appendLines(split.body, text.substr(span->end));
+    return split;
 }
 
 std::string HTMLPage::render(std::string_view markdown, const std::filesystem::path& baseDir,
                              std::string_view extraCSS, std::stop_token stop) {
     const FrontMatter split = splitFrontMatter(markdown);
-    const std::string capped = MarkdownLimits::capNesting(split.body, nestingLimit);
+    const std::string capped = MarkdownLimits::capNesting(split.body, MarkdownLimits::nestingLimit);
     const MathExtractor::Extraction math = MathExtractor::extract(capped);
 
     const MarkdownTree tree = MarkdownTree::parse(math.text);

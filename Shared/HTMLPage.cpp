@@ -1,7 +1,6 @@
 #include "Shared/HTMLPage.hpp"
 
 #include <array>
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,8 +8,8 @@
 #include <vector>
 
 #include "Platform/Resources.hpp"
-#include "Platform/Unicode.hpp"
 #include "Shared/Base64.hpp"
+#include "Shared/FrontMatter.hpp"
 #include "Shared/HTMLEscaping.hpp"
 #include "Shared/HTMLRenderer.hpp"
 #include "Shared/ImageLoader.hpp"
@@ -23,9 +22,6 @@
 namespace tolva {
 
 namespace {
-
-// Block containers nest at most this deep before parsing.
-constexpr int nestingLimit = 32;
 
 // Gathers the image sources of a document in document order, duplicates kept: the source of
 // every image node (its alternative text is not searched) and the img sources of raw HTML.
@@ -62,25 +58,17 @@ class ImageCollector {
 // a known formula is put back as the formula's source between its dollar signs.
 std::string writtenSource(std::string_view source,
                           const std::vector<MathExtractor::Formula>& formulas) {
-    static constexpr std::string_view open = "\xEE\x80\x80";   // U+E000
-    static constexpr std::string_view close = "\xEE\x80\x81";  // U+E001
+    const std::string_view open = MathExtractor::placeholderStart;
     std::string written;
     std::size_t copied = 0;
     for (std::size_t at = source.find(open); at != std::string_view::npos;
          at = source.find(open, at + 1)) {
-        // U+E000, "B" or "I", the index in decimal, U+E001: the close is looked for only
-        // within the longest placeholder, so that no text makes this scan quadratic.
-        const std::size_t digits = at + open.size() + 1;
-        const std::size_t end = source.substr(0, digits + 20 + close.size()).find(close, digits);
-        if (end == std::string_view::npos) continue;
-        std::size_t index = formulas.size();
-        std::from_chars(source.data() + digits, source.data() + end, index);
-        if (index >= formulas.size()) continue;
-        const MathExtractor::Formula& formula = formulas[index];
-        const std::size_t length = end + close.size() - at;
-        if (source.substr(at, length) != MathExtractor::placeholder(formula.display, index)) {
-            continue;
-        }
+        const std::optional<MathExtractor::Placeholder> mark =
+            MathExtractor::readPlaceholder(source, at);
+        if (!mark || mark->index >= formulas.size()) continue;
+        const MathExtractor::Formula& formula = formulas[mark->index];
+        if (formula.display != mark->display) continue;
+        const std::size_t length = mark->length;
         const std::string_view dollars = formula.display ? "$$" : "$";
         written.append(source, copied, at - copied);
         written.append(dollars).append(formula.src).append(dollars);
@@ -109,17 +97,6 @@ ImageMap loadImages(const std::vector<std::string>& sources,
         }
     }
     return images;
-}
-
-// Whether a line closes the front matter: "---" once blanks are trimmed from both ends.
-bool isClosingLine(std::string_view line) {
-    if (line.find("---") == std::string_view::npos) return false;
-    bool ascii = true;
-    for (char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (!ascii) return unicode::trimBlanks(unicode::fromUTF8(line)) == u"---";
-    const std::size_t first = line.find_first_not_of(" \t");
-    const std::size_t last = line.find_last_not_of(" \t");
-    return line.substr(first, last - first + 1) == "---";
 }
 
 // The lines of `text` joined by LF: every CR directly before an LF is part of the line end.
@@ -183,40 +160,22 @@ std::string HTMLPage::fontFaces(const std::filesystem::path& folder) {
 }
 
 HTMLPage::FrontMatter HTMLPage::splitFrontMatter(std::string_view text) {
-    std::size_t contentStart = 0;
-    if (text.starts_with("---\n")) {
-        contentStart = 4;
-    } else if (text.starts_with("---\r\n")) {
-        contentStart = 5;
-    } else {
-        return {std::nullopt, std::string(text)};
+    const std::optional<tolva::FrontMatter::Span> span = tolva::FrontMatter::inPage(text);
+    if (!span) return {std::nullopt, std::string(text)};
+    FrontMatter split{std::string(), std::string()};
+    if (span->contentEnd > span->contentStart) {
+        appendLines(*split.frontMatter,
+                    text.substr(span->contentStart, span->contentEnd - span->contentStart));
+        split.frontMatter->pop_back();  // the line end before the closing line
     }
-
-    for (std::size_t lineStart = contentStart;;) {
-        const std::size_t lf = text.find('\n', lineStart);
-        std::string_view line =
-            text.substr(lineStart, lf == std::string_view::npos ? lf : lf - lineStart);
-        if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        if (isClosingLine(line)) {
-            FrontMatter split{std::string(), std::string()};
-            if (lineStart > contentStart) {
-                appendLines(*split.frontMatter,
-                            text.substr(contentStart, lineStart - contentStart));
-                split.frontMatter->pop_back();  // the line end before the closing line
-            }
-            if (lf != std::string_view::npos) appendLines(split.body, text.substr(lf + 1));
-            return split;
-        }
-        if (lf == std::string_view::npos) break;
-        lineStart = lf + 1;
-    }
-    return {std::nullopt, std::string(text)};
+    appendLines(split.body, text.substr(span->end));
+    return split;
 }
 
 std::string HTMLPage::render(std::string_view markdown, const std::filesystem::path& baseDir,
                              std::string_view extraCSS, std::stop_token stop) {
     const FrontMatter split = splitFrontMatter(markdown);
-    const std::string capped = MarkdownLimits::capNesting(split.body, nestingLimit);
+    const std::string capped = MarkdownLimits::capNesting(split.body, MarkdownLimits::nestingLimit);
     const MathExtractor::Extraction math = MathExtractor::extract(capped);
 
     const MarkdownTree tree = MarkdownTree::parse(math.text);

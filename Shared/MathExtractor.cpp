@@ -28,7 +28,7 @@ constexpr std::size_t kMaxInlineSpan = 499;
 // Placeholder indices never exceed kMaxFormulas, so a longer digit run is not a placeholder.
 constexpr std::size_t kMaxIndexDigits = 6;
 
-constexpr std::string_view kOpen = "\xEE\x80\x80";   // U+E000
+constexpr std::string_view kOpen = MathExtractor::placeholderStart;
 constexpr std::string_view kClose = "\xEE\x80\x81";  // U+E001
 
 bool isLineEndByte(char c) { return c == '\n' || c == '\r'; }
@@ -285,32 +285,6 @@ class Scanner {
     std::size_t copied_ = 0;
 };
 
-// The placeholder that starts at `at` (at U+E000): its kind and index, and its length in bytes.
-struct Placeholder {
-    bool display;
-    std::size_t index;
-    std::size_t length;
-};
-
-std::optional<Placeholder> readPlaceholder(std::string_view html, std::size_t at) {
-    std::size_t i = at + kOpen.size();
-    if (html.compare(at, kOpen.size(), kOpen) != 0 || i >= html.size()) return std::nullopt;
-    const char kind = html[i++];
-    if (kind != 'B' && kind != 'I') return std::nullopt;
-    const std::size_t digits = i;
-    while (i < html.size() && i - digits <= kMaxIndexDigits && html[i] >= '0' && html[i] <= '9') {
-        ++i;
-    }
-    const std::size_t count = i - digits;
-    if (count == 0 || count > kMaxIndexDigits || (count > 1 && html[digits] == '0')) {
-        return std::nullopt;
-    }
-    if (html.compare(i, kClose.size(), kClose) != 0) return std::nullopt;
-    std::size_t index = 0;
-    std::from_chars(html.data() + digits, html.data() + i, index);
-    return Placeholder{kind == 'B', index, i + kClose.size() - at};
-}
-
 bool isASCIILetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Writes the HTML with every placeholder of a known formula replaced. The scan follows the tag
@@ -358,7 +332,8 @@ class Restorer {
     // tag (an autolink holds its formula in both). A later copy in the same place was typed
     // into the document and stays as it is, so that a text full of copies cannot multiply one
     // formula's markup without bound.
-    const MathExtractor::Formula* formula(const Placeholder& p, std::vector<bool>& restored) {
+    const MathExtractor::Formula* formula(const MathExtractor::Placeholder& p,
+                                          std::vector<bool>& restored) {
         if (p.index >= formulas_.size() || formulas_[p.index].display != p.display ||
             restored[p.index]) {
             return nullptr;
@@ -369,7 +344,8 @@ class Restorer {
 
     // A U+E000 in text. Returns where scanning resumes.
     std::size_t inText(std::size_t at) {
-        const std::optional<Placeholder> p = readPlaceholder(html_, at);
+        const std::optional<MathExtractor::Placeholder> p =
+            MathExtractor::readPlaceholder(html_, at);
         const MathExtractor::Formula* f = p ? formula(*p, inText_) : nullptr;
         if (f == nullptr) return at + 1;
         std::size_t start = at;
@@ -421,7 +397,8 @@ class Restorer {
     }
 
     std::size_t inAttribute(std::size_t at) {
-        const std::optional<Placeholder> p = readPlaceholder(html_, at);
+        const std::optional<MathExtractor::Placeholder> p =
+            MathExtractor::readPlaceholder(html_, at);
         const MathExtractor::Formula* f = p ? formula(*p, inTag_) : nullptr;
         if (f == nullptr) return at + 1;
         const std::string_view dollars = f->display ? "$$" : "$";
@@ -468,6 +445,26 @@ class Restorer {
 };
 
 }  // namespace
+
+std::optional<MathExtractor::Placeholder> MathExtractor::readPlaceholder(std::string_view html,
+                                                                         std::size_t at) {
+    std::size_t i = at + kOpen.size();
+    if (html.compare(at, kOpen.size(), kOpen) != 0 || i >= html.size()) return std::nullopt;
+    const char kind = html[i++];
+    if (kind != 'B' && kind != 'I') return std::nullopt;
+    const std::size_t digits = i;
+    while (i < html.size() && i - digits <= kMaxIndexDigits && html[i] >= '0' && html[i] <= '9') {
+        ++i;
+    }
+    const std::size_t count = i - digits;
+    if (count == 0 || count > kMaxIndexDigits || (count > 1 && html[digits] == '0')) {
+        return std::nullopt;
+    }
+    if (html.compare(i, kClose.size(), kClose) != 0) return std::nullopt;
+    std::size_t index = 0;
+    std::from_chars(html.data() + digits, html.data() + i, index);
+    return Placeholder{kind == 'B', index, i + kClose.size() - at};
+}
 
 std::string MathExtractor::placeholder(bool display, std::size_t index) {
     char digits[24];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,18 @@ struct MathExtractor {
 
     // The placeholder of formula `index`.
     static std::string placeholder(bool display, std::size_t index);
+
+    // A placeholder as read back from a text: its kind, its index and its length in bytes.
+    struct Placeholder {
+        bool display;
+        std::size_t index;
+        std::size_t length;
+    };
+    // The placeholder written exactly as `placeholder` writes it that starts at byte `at` of
+    // `text`; none for any other text there.
+    static std::optional<Placeholder> readPlaceholder(std::string_view text, std::size_t at);
+    // The first character of every placeholder, U+E000 in UTF-8.
+    static constexpr std::string_view placeholderStart = "\xEE\x80\x80";
 };
 
 }  // namespace tolva

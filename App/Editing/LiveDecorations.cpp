@@ -36,8 +36,7 @@ void code(const AttributedText& text, const AttributeRun<std::string>& run,
     TextRange whole;
     text.value(key::mdDeco, run.range.location, &whole);
     if (!drawn.insert(whole.location).second) return;
-    Rect lines;
-    for (const Rect& fragment : geometry.fragments(whole)) lines = lines.unionWith(fragment);
+    const Rect lines = geometry.extent(whole);
     if (lines.isEmpty()) return;
     const TextGeometry::Column column = geometry.column();
     const Rect background = Rect{column.x, lines.y, column.width, lines.height}.insetBy(

@@ -44,6 +44,13 @@ class TextGeometry {
     // each as wide as the column (x = column x) and as tall as the whole fragment; a line
     // without glyphs has none. Empty when nothing is laid out.
     virtual std::vector<Rect> fragments(TextRange range) const = 0;
+    // The union of those rectangles (empty when there are none). A layout that knows its
+    // lines are stacked in order may answer from the first and last line alone.
+    virtual Rect extent(TextRange range) const {
+        Rect all;
+        for (const Rect& fragment : fragments(range)) all = all.unionWith(fragment);
+        return all;
+    }
     // None when the range starts at or past the end of the text.
     virtual std::optional<GlyphBox> glyphBox(TextRange range) const = 0;
     // The character whose glyph lies nearest to `p`; none for an empty text.

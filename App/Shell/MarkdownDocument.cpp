@@ -1,12 +1,7 @@
 #include "App/Shell/MarkdownDocument.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "Platform/AtomicFile.hpp"
+#include "Platform/RegularFile.hpp"
 #include "Platform/Unicode.hpp"
 
 namespace tolva {
@@ -33,29 +28,15 @@ std::string quoted(const std::filesystem::path& file) {
 }  // namespace
 
 MarkdownDocument MarkdownDocument::read(const std::filesystem::path& file) {
-    // Non-blocking, so that a named pipe cannot hang the open; only regular files are read.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) readFailed(file, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) readFailed(file, errno);
-    if (!S_ISREG(info.st_mode)) notText(file, "it is not a text file");
-
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            readFailed(file, errno);
+    try {
+        bytes = RegularFile::read(file);
+    } catch (const RegularFile::Error& error) {
+        using Reason = RegularFile::Error::Reason;
+        if (error.reason() == Reason::folder || error.reason() == Reason::notRegular) {
+            notText(file, "it is not a text file");
         }
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
+        readFailed(file, error.code().value());
     }
     return fromData(std::move(bytes), file);
 }

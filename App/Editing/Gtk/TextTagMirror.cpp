@@ -2,6 +2,7 @@
 
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -57,7 +58,10 @@ void configure(GtkTextTag* tag, const TextAttributes& a) {
         g_object_set(object, "style", oblique ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL, nullptr);
     }
     if (a.foreground) {
-        const GdkRGBA c = rgba(*a.foreground);
+        GdkRGBA c = rgba(*a.foreground);
+        // Pango reads a foreground alpha of 0 as "not set" and draws opaque: the clear colour
+        // of the bullets and task boxes becomes the faintest alpha it can tell from that.
+        if (c.alpha == 0) c.alpha = 1.0f / 65535;
         g_object_set(object, "foreground-rgba", &c, nullptr);
     }
     if (a.background) {
@@ -95,7 +99,15 @@ void configure(GtkTextTag* tag, const TextAttributes& a) {
 }
 
 bool setsLeft(const TextAttributes& a) {
-    return a.paragraphStyle && a.paragraphStyle->headIndent != 0;
+    return a.paragraphStyle &&
+           (a.paragraphStyle->headIndent != 0 || a.paragraphStyle->firstLineHeadIndent != 0);
+}
+
+// The left margin of an indented paragraph. Pango indents the first line by a positive indent
+// and, for a negative one, every line but the first: the margin is where the less indented of
+// the two lines starts.
+int leftIndent(const ParagraphStyle& p) {
+    return pixels(std::min(p.firstLineHeadIndent, p.headIndent));
 }
 // A tail indent below zero is a distance from the trailing edge; a positive one (a fixed line
 // width) has no counterpart in a text view and is left out.
@@ -107,8 +119,7 @@ bool setsRight(const TextAttributes& a) {
 
 void TextTagMirror::applyMargins(GtkTextTag* tag, const TextAttributes& a) const {
     if (setsLeft(a)) {
-        g_object_set(tag, "left-margin", leftMargin_ + pixels(a.paragraphStyle->headIndent),
-                     nullptr);
+        g_object_set(tag, "left-margin", leftMargin_ + leftIndent(*a.paragraphStyle), nullptr);
     }
     if (setsRight(a)) {
         g_object_set(tag, "right-margin", rightMargin_ + pixels(-a.paragraphStyle->tailIndent),
@@ -238,7 +249,7 @@ void TextTagMirror::noteReplaced(TextRange range, std::u16string_view inserted) 
     const std::size_t lo = std::min(range.location, shadow_.length());
     const std::size_t hi = std::min(range.end(), shadow_.length());
     shadow_.replace(lo, hi, inserted.size());
-    shadow_.assign(lo, lo + inserted.size(), std::nullopt);
+    shadow_.assign(lo, lo + inserted.size(), unknown);
 }
 
 void TextTagMirror::update(AttributedText& text) {
@@ -256,7 +267,11 @@ void TextTagMirror::update(const AttributedText& text, TextRange range) {
         std::size_t at = run.location;
         while (at < run.end() && i < shadow_.runs().size()) {
             const std::size_t end = std::min(shadow_.runEnd(i), run.end());
-            const std::optional<TagId>& old = shadow_.runs()[i].value;
+            std::optional<TagId> old = shadow_.runs()[i].value;
+            if (old == unknown) {
+                clearInherited(at, end);
+                old.reset();
+            }
             if (old != id) applyTag(id, old, at, end);
             at = end;
             ++i;
@@ -273,6 +288,29 @@ void TextTagMirror::applyTag(std::optional<TagId> id, std::optional<TagId> old, 
     if (old) buffer_->remove_tag(tags_[*old], start, end);
     if (id) buffer_->apply_tag(tags_[*id], start, end);
     applying_ = false;
+}
+
+// Removes this mirror's tags from characters GTK inserted: those are the tags present at the
+// stretch's start or at any toggle inside it.
+void TextTagMirror::clearInherited(std::size_t lo, std::size_t hi) {
+    Gtk::TextIter at = iterAt(lo);
+    const Gtk::TextIter end = iterAt(hi);
+    std::vector<GtkTextTag*> found;
+    while (at < end) {
+        GSList* tags = gtk_text_iter_get_tags(at.gobj());
+        for (GSList* t = tags; t; t = t->next) {
+            auto* tag = GTK_TEXT_TAG(t->data);
+            if (g_object_get_data(G_OBJECT(tag), ownerKey) == this &&
+                std::find(found.begin(), found.end(), tag) == found.end()) {
+                found.push_back(tag);
+            }
+        }
+        g_slist_free(tags);
+        if (!at.forward_to_tag_toggle(Glib::RefPtr<Gtk::TextTag>())) break;
+    }
+    for (GtkTextTag* tag : found) {
+        gtk_text_buffer_remove_tag(buffer_->gobj(), tag, iterAt(lo).gobj(), iterAt(hi).gobj());
+    }
 }
 
 void TextTagMirror::retagAll(AttributedText& text) {

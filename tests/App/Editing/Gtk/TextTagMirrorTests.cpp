@@ -193,9 +193,10 @@ TEST(TextTagMirror, IndentedParagraphsFollowTheViewsMargins) {
         return std::tuple(leftSet ? left : -1, right, indent);
     };
     EXPECT_EQ(margins(0), std::tuple(-1, 0, 0));  // the plain line keeps the view's margin
-    EXPECT_EQ(margins(7), std::tuple(170, 146, -12));
+    // A hanging indent: the first line starts at the margin, the others 12 further in.
+    EXPECT_EQ(margins(7), std::tuple(158, 146, -12));
     mirror.setMargins(32, 32);
-    EXPECT_EQ(margins(7), std::tuple(52, 38, -12));
+    EXPECT_EQ(margins(7), std::tuple(40, 38, -12));
 }
 
 }  // namespace

@@ -433,7 +433,7 @@ TEST_F(LiveEditorTest, FindBarFindsAndRevealsHiddenMarkup) {
     EXPECT_EQ(view().selection(), (TextRange{16, 4}));
     keys("Escape");
     EXPECT_FALSE(find.isOpen());
-    EXPECT_TRUE(view().has_focus());
+    EXPECT_TRUE(view().is_focus());  // the focus within the window (another may be active)
     EXPECT_EQ(editor_->text(), "# Title\n\nSome **Bold** text\n\nmore bold here\n");
 }
 

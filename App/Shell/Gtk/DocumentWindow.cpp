@@ -19,6 +19,7 @@
 #include "App/Editing/Gtk/LiveEditor.hpp"
 #include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
 #include "App/Editing/ScrollSync.hpp"
+#include "App/Shell/AppLock.hpp"
 #include "App/Shell/Gtk/BackgroundTask.hpp"
 #include "App/Shell/Gtk/Dialogs.hpp"
 #include "App/Shell/Gtk/PdfExporter.hpp"
@@ -482,6 +483,8 @@ void DocumentWindow::closeNow(const std::function<void(bool)>& done) {
 }
 
 void DocumentWindow::exportDocument(EditorValues::ExportKind kind) {
+    // Nothing of a locked window's text may leave it.
+    if (AppLock::shared().isLocked()) return;
     const bool pdf = kind == EditorValues::ExportKind::pdf;
     FileRequest request;
     request.title = pdf ? _("Export as PDF") : _("Export as HTML");

@@ -1,0 +1,277 @@
+#include "App/Shell/Gtk/TolvaMdApplication.hpp"
+
+#include <giomm/file.h>
+#include <glibmm/main.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/filechoosernative.h>
+
+#include <algorithm>
+#include <list>
+
+#include "App/Shell/Gtk/BackgroundTask.hpp"
+#include "App/Shell/Gtk/Dialogs.hpp"
+#include "App/Shell/Gtk/DocumentWindow.hpp"
+#include "App/Shell/SessionStore.hpp"
+#include "App/Shell/Settings.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/MainLoop.hpp"
+
+namespace tolva {
+
+namespace {
+
+struct Accelerator {
+    const char* action;
+    const char* keys;
+};
+constexpr Accelerator accelerators[] = {
+    {"app.new", "<Control>n"},
+    {"app.open", "<Control>o"},
+    {"app.quit", "<Control>q"},
+    {"win.save", "<Control>s"},
+    {"win.save-as", "<Control><Shift>s"},
+    {"win.close", "<Control>w"},
+    {"win.toggle-markdown", "<Control>slash"},
+    {"win.toggle-split", "<Control><Alt>slash"},
+};
+
+}  // namespace
+
+TolvaMdApplication::TolvaMdApplication(Settings& settings, SessionStore& session,
+                                       DraftStore& drafts)
+    : Gtk::Application(applicationId, Gio::Application::Flags::HANDLES_OPEN),
+      settings_(settings),
+      session_(session),
+      drafts_(drafts) {}
+
+Glib::RefPtr<TolvaMdApplication> TolvaMdApplication::create() {
+    static DraftStore drafts(DraftStore::defaultFolder());
+    return create(Settings::standard(), SessionStore::standard(), drafts);
+}
+
+Glib::RefPtr<TolvaMdApplication> TolvaMdApplication::create(Settings& settings,
+                                                            SessionStore& session,
+                                                            DraftStore& drafts) {
+    return Glib::make_refptr_for_instance<TolvaMdApplication>(
+        new TolvaMdApplication(settings, session, drafts));
+}
+
+void TolvaMdApplication::on_startup() {
+    Gtk::Application::on_startup();
+    settings_.setExecutor(MainLoop::invoke);
+    add_action("new", [this] { newDocument().present(); });
+    add_action("open", [this] { chooseFilesToOpen(); });
+    add_action("quit", [this] { quitAll(); });
+    for (const Accelerator& accelerator : accelerators) {
+        set_accel_for_action(accelerator.action, accelerator.keys);
+    }
+}
+
+void TolvaMdApplication::on_activate() { launch({}); }
+
+void TolvaMdApplication::on_open(const type_vec_files& files, const Glib::ustring&) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& file : files) {
+        const std::string path = file->get_path();
+        if (path.empty()) {
+            Dialogs::showError(
+                nullptr, _("The file could not be opened"),
+                Glib::ustring::compose(_("\u201C%1\u201D is not a local file."), file->get_uri()),
+                this);
+            continue;
+        }
+        paths.emplace_back(path);
+    }
+    if (paths.empty() && !files.empty()) return;
+    launch(paths);
+}
+
+void TolvaMdApplication::on_shutdown() {
+    BackgroundTask::joinAll();
+    Gtk::Application::on_shutdown();
+}
+
+void TolvaMdApplication::launch(const std::vector<std::filesystem::path>& files) {
+    const bool first = !launched_;
+    launched_ = true;
+    if (!first && files.empty()) {
+        // A plain start while running brings the program forward.
+        std::vector<DocumentWindow*> windows = documentWindows();
+        if (windows.empty()) {
+            newDocument().present();
+        } else {
+            windows.back()->present();
+        }
+        return;
+    }
+
+    const std::vector<LaunchPlan::Window> plan = LaunchPlan::windows(
+        files, first, first ? session_.openWindows() : std::vector<SessionStore::Window>{},
+        first ? drafts_.all() : std::vector<DraftStore::Draft>{},
+        [this](const std::filesystem::path& file) { return session_.mode(file); });
+
+    bool opened = false;
+    for (const LaunchPlan::Window& window : plan) {
+        if (window.file && !window.draft) {
+            if (DocumentWindow* existing = findWindow(*window.file)) {
+                existing->present();
+                opened = true;
+                continue;
+            }
+        }
+        DocumentState document = DocumentState::untitled();
+        if (window.draft) {
+            document = DocumentState::restored(window.file, window.draft->text);
+        } else if (window.file) {
+            try {
+                document = DocumentState::open(*window.file);
+            } catch (const MarkdownDocument::Error& error) {
+                // A window of the last session whose file has gone is left out quietly; a
+                // file the user asked for is reported.
+                const bool asked =
+                    std::find(files.begin(), files.end(), *window.file) != files.end();
+                if (asked) {
+                    std::vector<DocumentWindow*> windows = documentWindows();
+                    Dialogs::showError(windows.empty() ? nullptr : windows.back(),
+                                       _("The file could not be opened"), error.what(), this);
+                }
+                continue;
+            }
+        }
+        addWindow(window, std::move(document)).present();
+        opened = true;
+    }
+    if (!opened && files.empty()) newDocument().present();
+}
+
+DocumentWindow& TolvaMdApplication::newDocument() {
+    return addWindow({std::nullopt, std::nullopt, "write"}, DocumentState::untitled());
+}
+
+DocumentWindow* TolvaMdApplication::openFile(const std::filesystem::path& file) {
+    if (DocumentWindow* existing = findWindow(file)) return existing;
+    try {
+        DocumentState document = DocumentState::open(file);
+        return &addWindow({file, std::nullopt, session_.mode(file).value_or("write")},
+                          std::move(document));
+    } catch (const MarkdownDocument::Error& error) {
+        std::vector<DocumentWindow*> windows = documentWindows();
+        Dialogs::showError(windows.empty() ? nullptr : windows.back(),
+                           _("The file could not be opened"), error.what(), this);
+        return nullptr;
+    }
+}
+
+DocumentWindow& TolvaMdApplication::addWindow(const LaunchPlan::Window& plan,
+                                              DocumentState document) {
+    auto* window = Gtk::make_managed<DocumentWindow>(
+        std::move(document), plan.mode, DocumentWindow::Stores{settings_, session_, drafts_},
+        plan.draft ? std::optional<std::string>(plan.draft->id) : std::nullopt);
+    add_window(*window);
+    window->signalFileChanged().connect([this] { recordSession(); });
+    window->signalClosing().connect([this] {
+        if (!quitting_) Glib::signal_idle().connect_once([this] { recordSession(); });
+    });
+    recordSession();
+    return *window;
+}
+
+std::vector<DocumentWindow*> TolvaMdApplication::documentWindows() {
+    std::vector<DocumentWindow*> windows;
+    for (Gtk::Window* window : get_windows()) {
+        auto* document = dynamic_cast<DocumentWindow*>(window);
+        if (document && !document->isClosed()) windows.push_back(document);
+    }
+    // GTK lists the most recently focused window first; keep the order of opening instead.
+    std::reverse(windows.begin(), windows.end());
+    return windows;
+}
+
+DocumentWindow* TolvaMdApplication::findWindow(const std::filesystem::path& file) {
+    for (DocumentWindow* window : documentWindows()) {
+        const auto& own = window->document().file();
+        if (!own) continue;
+        std::error_code error;
+        if (own->lexically_normal() == file.lexically_normal() ||
+            std::filesystem::equivalent(*own, file, error)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// The titled windows now open, each with its mode: what a plain start reopens. While a quit
+// closes the windows one by one the record stays as it was when the quit began.
+void TolvaMdApplication::recordSession() {
+    if (quitting_) return;
+    std::vector<SessionStore::Window> open;
+    for (DocumentWindow* window : documentWindows()) {
+        if (window->document().file())
+            open.push_back({*window->document().file(), window->modeRaw()});
+    }
+    session_.setOpenWindows(std::move(open));
+}
+
+void TolvaMdApplication::quitAll() {
+    if (quitting_) return;
+    recordSession();
+    quitting_ = true;
+    quitNext();
+}
+
+void TolvaMdApplication::quitNext() {
+    std::vector<DocumentWindow*> windows = documentWindows();
+    if (windows.empty()) {
+        quit();
+        return;
+    }
+    windows.front()->requestClose([this](bool closed) {
+        if (closed) {
+            Glib::signal_idle().connect_once([this] { quitNext(); });
+        } else {
+            // One window stays open: the quit ends here, and the record follows what is open.
+            quitting_ = false;
+            recordSession();
+        }
+    });
+}
+
+void TolvaMdApplication::chooseFilesToOpen() {
+    static std::list<Glib::RefPtr<Gtk::FileChooserNative>> open;
+    std::vector<DocumentWindow*> windows = documentWindows();
+    auto chooser = Gtk::FileChooserNative::create(_("Open"), Gtk::FileChooser::Action::OPEN,
+                                                  _("_Open"), _("_Cancel"));
+    if (!windows.empty()) chooser->set_transient_for(*windows.back());
+    chooser->set_modal(true);
+    chooser->set_select_multiple(true);
+    auto markdown = Gtk::FileFilter::create();
+    markdown->set_name(_("Markdown and text files"));
+    markdown->add_mime_type("text/markdown");
+    markdown->add_mime_type("text/x-markdown");
+    markdown->add_mime_type("text/plain");
+    chooser->add_filter(markdown);
+    auto all = Gtk::FileFilter::create();
+    all->set_name(_("All files"));
+    all->add_pattern("*");
+    chooser->add_filter(all);
+    auto entry = open.insert(open.end(), chooser);
+    chooser->signal_response().connect([this, entry](int response) {
+        Glib::RefPtr<Gtk::FileChooserNative> self = *entry;
+        std::vector<std::filesystem::path> files;
+        if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
+            auto list = self->get_files();
+            for (guint i = 0; i < list->get_n_items(); ++i) {
+                auto file = std::dynamic_pointer_cast<Gio::File>(list->get_object(i));
+                if (file && !file->get_path().empty()) files.emplace_back(file->get_path());
+            }
+        }
+        self->hide();
+        Glib::signal_idle().connect_once([entry] { open.erase(entry); });
+        for (const auto& file : files) {
+            if (DocumentWindow* window = openFile(file)) window->present();
+        }
+    });
+    chooser->show();
+}
+
+}  // namespace tolva

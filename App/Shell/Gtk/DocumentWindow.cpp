@@ -15,8 +15,10 @@
 #include <list>
 #include <system_error>
 
+#include "App/Shell/AppLock.hpp"
 #include "App/Shell/Gtk/BackgroundTask.hpp"
 #include "App/Shell/Gtk/Dialogs.hpp"
+#include "App/Shell/Gtk/DocumentLock.hpp"
 #include "App/Shell/SessionStore.hpp"
 #include "App/Shell/ViewMode.hpp"
 #include "Platform/AtomicFile.hpp"
@@ -146,6 +148,10 @@ DocumentWindow::DocumentWindow(DocumentState document, std::string mode, Stores 
     area_->box.set_vexpand(true);
     overlay_.set_child(area_->box);
     set_child(overlay_);
+    lock_ = std::make_unique<DocumentLock>(
+        AppLock::shared(), overlay_,
+        std::vector<Gtk::Widget*>{&modeBox_, &exportButton_, &lockButton_}, lockButton_,
+        EditorValues::palette(stores_.settings));
     addActions();
 
     css_ = Gtk::CssProvider::create();
@@ -303,6 +309,7 @@ void DocumentWindow::applyAppearance() {
     const Palette palette = EditorValues::palette(stores_.settings);
     const FontSettings fonts = EditorValues::fonts(stores_.settings);
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = palette.dark;
+    if (lock_) lock_->setPalette(palette);
 
     const std::string id = "#" + cssName_;
     css_->load_from_data(id + "{background-color:" + palette.bg + ";color:" + palette.fg + ";}" +
@@ -492,6 +499,7 @@ void DocumentWindow::closeNow(const std::function<void(bool)>& done) {
 }
 
 void DocumentWindow::exportDocument(EditorValues::ExportKind kind) {
+    if (AppLock::shared().isLocked()) return;
     const bool pdf = kind == EditorValues::ExportKind::pdf;
     FileRequest request;
     request.title = pdf ? _("Export as PDF") : _("Export as HTML");

@@ -41,12 +41,6 @@ void lineEnd(std::u16string_view text, std::size_t index, LineBounds& bounds) {
     }
 }
 
-TextRange unionOf(TextRange a, TextRange b) {
-    const std::size_t lo = std::min(a.location, b.location);
-    const std::size_t hi = std::max(a.end(), b.end());
-    return TextRange{lo, hi - lo};
-}
-
 }  // namespace
 
 AttributedText::AttributedText(std::u16string text, const TextAttributes& attributes)
@@ -172,7 +166,7 @@ TextRange AttributedText::lineRange(std::u16string_view text, TextRange range) {
 
 void AttributedText::noteAttributes(TextRange range) {
     if (edits_) {
-        edits_->range = unionOf(edits_->range, range);
+        edits_->range = edits_->range.united(range);
     } else {
         edits_ = Edits{range, 0, false};
     }
@@ -194,7 +188,7 @@ void AttributedText::noteCharacters(std::size_t lo, std::size_t hi, std::size_t 
     };
     const std::size_t start = map(edits_->range.location, false);
     const std::size_t end = std::max(start, map(edits_->range.end(), true));
-    edits_->range = unionOf(TextRange{start, end - start}, now);
+    edits_->range = TextRange{start, end - start}.united(now);
     edits_->changeInLength += delta;
     edits_->characters = true;
 }

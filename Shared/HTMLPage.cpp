@@ -1,7 +1,6 @@
 #include "Shared/HTMLPage.hpp"
 
 #include <array>
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +10,8 @@
 #include "Platform/Resources.hpp"
 #include "Platform/Unicode.hpp"
 #include "Shared/Base64.hpp"
+#include "Shared/CodeRegions.hpp"
+#include "Shared/FrontMatter.hpp"
 #include "Shared/HTMLEscaping.hpp"
 #include "Shared/HTMLRenderer.hpp"
 #include "Shared/ImageLoader.hpp"
@@ -23,9 +24,6 @@
 namespace tolva {
 
 namespace {
-
-// Block containers nest at most this deep before parsing.
-constexpr int nestingLimit = 32;
 
 // Gathers the image sources of a document in document order, duplicates kept: the source of
 // every image node (its alternative text is not searched) and the img sources of raw HTML.
@@ -57,30 +55,55 @@ class ImageCollector {
     }
 };
 
+// The first character of every math placeholder (U+E000).
+constexpr std::string_view placeholderLead = "\xEE\x80\x80";
+
+// Whether a formula's source may hold text that the parser reads as code when the dollar
+// signs are not taken: a backtick, a raw pre or code tag, or an indented line.
+bool mayHoldCode(const std::vector<MathExtractor::Formula>& formulas) {
+    const auto tagAt = [](std::string_view src, std::size_t at) {
+        for (std::string_view name : {"<pre", "<code"}) {
+            if (src.size() - at < name.size()) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < name.size(); ++i) {
+                same = same && (src[at + i] | 0x20) == (name[i] | 0x20);
+            }
+            if (same) return true;
+        }
+        return false;
+    };
+    for (const MathExtractor::Formula& formula : formulas) {
+        const std::string_view src = formula.src;
+        if (src.find('`') != std::string_view::npos) return true;
+        for (std::size_t at = src.find('<'); at != std::string_view::npos;
+             at = src.find('<', at + 1)) {
+            if (tagAt(src, at)) return true;
+        }
+        for (std::size_t at = src.find_first_of("\n\r"); at != std::string_view::npos;
+             at = src.find_first_of("\n\r", at + 1)) {
+            const std::string_view next = src.substr(at + 1);
+            if (next.starts_with("    ") || next.starts_with('\t')) return true;
+        }
+    }
+    return false;
+}
+
 // An image source as the document wrote it. The math extraction runs before parsing, so a
 // dollar-sign formula inside a source reaches the tree as its placeholder; each placeholder of
 // a known formula is put back as the formula's source between its dollar signs.
 std::string writtenSource(std::string_view source,
                           const std::vector<MathExtractor::Formula>& formulas) {
-    static constexpr std::string_view open = "\xEE\x80\x80";   // U+E000
-    static constexpr std::string_view close = "\xEE\x80\x81";  // U+E001
+    const std::string_view open = MathExtractor::placeholderStart;
     std::string written;
     std::size_t copied = 0;
     for (std::size_t at = source.find(open); at != std::string_view::npos;
          at = source.find(open, at + 1)) {
-        // U+E000, "B" or "I", the index in decimal, U+E001: the close is looked for only
-        // within the longest placeholder, so that no text makes this scan quadratic.
-        const std::size_t digits = at + open.size() + 1;
-        const std::size_t end = source.substr(0, digits + 20 + close.size()).find(close, digits);
-        if (end == std::string_view::npos) continue;
-        std::size_t index = formulas.size();
-        std::from_chars(source.data() + digits, source.data() + end, index);
-        if (index >= formulas.size()) continue;
-        const MathExtractor::Formula& formula = formulas[index];
-        const std::size_t length = end + close.size() - at;
-        if (source.substr(at, length) != MathExtractor::placeholder(formula.display, index)) {
-            continue;
-        }
+        const std::optional<MathExtractor::Placeholder> mark =
+            MathExtractor::readPlaceholder(source, at);
+        if (!mark || mark->index >= formulas.size()) continue;
+        const MathExtractor::Formula& formula = formulas[mark->index];
+        if (formula.display != mark->display) continue;
+        const std::size_t length = mark->length;
         const std::string_view dollars = formula.display ? "$$" : "$";
         written.append(source, copied, at - copied);
         written.append(dollars).append(formula.src).append(dollars);
@@ -109,17 +132,6 @@ ImageMap loadImages(const std::vector<std::string>& sources,
         }
     }
     return images;
-}
-
-// Whether a line closes the front matter: "---" once blanks are trimmed from both ends.
-bool isClosingLine(std::string_view line) {
-    if (line.find("---") == std::string_view::npos) return false;
-    bool ascii = true;
-    for (char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (!ascii) return unicode::trimBlanks(unicode::fromUTF8(line)) == u"---";
-    const std::size_t first = line.find_first_not_of(" \t");
-    const std::size_t last = line.find_last_not_of(" \t");
-    return line.substr(first, last - first + 1) == "---";
 }
 
 // The lines of `text` joined by LF: every CR directly before an LF is part of the line end.
@@ -183,43 +195,40 @@ std::string HTMLPage::fontFaces(const std::filesystem::path& folder) {
 }
 
 HTMLPage::FrontMatter HTMLPage::splitFrontMatter(std::string_view text) {
-    std::size_t contentStart = 0;
-    if (text.starts_with("---\n")) {
-        contentStart = 4;
-    } else if (text.starts_with("---\r\n")) {
-        contentStart = 5;
-    } else {
-        return {std::nullopt, std::string(text)};
+    const std::optional<tolva::FrontMatter::Span> span = tolva::FrontMatter::inPage(text);
+    if (!span) return {std::nullopt, std::string(text)};
+    FrontMatter split{std::string(), std::string()};
+    if (span->contentEnd > span->contentStart) {
+        appendLines(*split.frontMatter,
+                    text.substr(span->contentStart, span->contentEnd - span->contentStart));
+        split.frontMatter->pop_back();  // the line end before the closing line
     }
-
-    for (std::size_t lineStart = contentStart;;) {
-        const std::size_t lf = text.find('\n', lineStart);
-        std::string_view line =
-            text.substr(lineStart, lf == std::string_view::npos ? lf : lf - lineStart);
-        if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        if (isClosingLine(line)) {
-            FrontMatter split{std::string(), std::string()};
-            if (lineStart > contentStart) {
-                appendLines(*split.frontMatter,
-                            text.substr(contentStart, lineStart - contentStart));
-                split.frontMatter->pop_back();  // the line end before the closing line
-            }
-            if (lf != std::string_view::npos) appendLines(split.body, text.substr(lf + 1));
-            return split;
-        }
-        if (lf == std::string_view::npos) break;
-        lineStart = lf + 1;
-    }
-    return {std::nullopt, std::string(text)};
+    appendLines(split.body, text.substr(span->end));
+    return split;
 }
 
 std::string HTMLPage::render(std::string_view markdown, const std::filesystem::path& baseDir,
                              std::string_view extraCSS, std::stop_token stop) {
     const FrontMatter split = splitFrontMatter(markdown);
-    const std::string capped = MarkdownLimits::capNesting(split.body, nestingLimit);
-    const MathExtractor::Extraction math = MathExtractor::extract(capped);
-
-    const MarkdownTree tree = MarkdownTree::parse(math.text);
+    const std::string capped = MarkdownLimits::capNesting(split.body, MarkdownLimits::nestingLimit);
+    MathExtractor::Extraction math = MathExtractor::extract(capped);
+    MarkdownTree tree = MarkdownTree::parse(math.text);
+    if (!math.formulas.empty() &&
+        (mayHoldCode(math.formulas) || CodeRegions::holds(tree.document(), placeholderLead))) {
+        // Some text that the parser reads as code held a dollar sign that the extraction took
+        // for math (an indented block, a fence inside a list or a quote, raw pre or code), or
+        // a formula may have taken in code: the formulas are taken again, none of them from
+        // or into the code of the text as written.
+        std::string wellFormed;
+        std::string_view text = capped;
+        if (!unicode::isValidUTF8(capped)) {
+            wellFormed = unicode::toUTF8(unicode::fromUTF8(capped));
+            text = wellFormed;
+        }
+        const MarkdownTree written = MarkdownTree::parse(text);
+        math = MathExtractor::extract(text, CodeRegions::of(written.document(), text));
+        tree = MarkdownTree::parse(math.text);
+    }
     ImageCollector collector;
     collector.collect(tree.document());
     const ImageMap images = loadImages(collector.sources, math.formulas, baseDir, std::move(stop));

@@ -1,9 +1,9 @@
 // The symbol tables of the TeX converter. Output characters are written as code points.
-#include "Shared/LaTeX.hpp"
+#include "Shared/LaTeXSymbols.hpp"
 
 namespace tolva {
 
-const LaTeX::Table& LaTeX::greek() {
+const LaTeXSymbols::Table& LaTeXSymbols::greek() {
     static const Table table = {
         {"\\alpha", "\u03B1"},    {"\\beta", "\u03B2"},       {"\\gamma", "\u03B3"},
         {"\\delta", "\u03B4"},    {"\\epsilon", "\u03F5"},    {"\\varepsilon", "\u03B5"},
@@ -25,7 +25,7 @@ const LaTeX::Table& LaTeX::greek() {
     return table;
 }
 
-const LaTeX::Table& LaTeX::ops() {
+const LaTeXSymbols::Table& LaTeXSymbols::ops() {
     static const Table table = {
         {"\\cdot", "\u22C5"},
         {"\\times", "\u00D7"},
@@ -123,7 +123,7 @@ const LaTeX::Table& LaTeX::ops() {
     return table;
 }
 
-const std::unordered_map<std::string_view, LaTeX::BigOperator>& LaTeX::bigOps() {
+const std::unordered_map<std::string_view, LaTeXSymbols::BigOperator>& LaTeXSymbols::bigOps() {
     static const std::unordered_map<std::string_view, BigOperator> table = {
         {"\\sum", {"\u2211", true}},       {"\\prod", {"\u220F", true}},
         {"\\coprod", {"\u2210", true}},    {"\\bigcup", {"\u22C3", true}},
@@ -136,7 +136,7 @@ const std::unordered_map<std::string_view, LaTeX::BigOperator>& LaTeX::bigOps() 
     return table;
 }
 
-const std::unordered_map<std::string_view, bool>& LaTeX::funcs() {
+const std::unordered_map<std::string_view, bool>& LaTeXSymbols::funcs() {
     static const std::unordered_map<std::string_view, bool> table = {
         {"sin", false},   {"cos", false},    {"tan", false},    {"cot", false},    {"sec", false},
         {"csc", false},   {"arcsin", false}, {"arccos", false}, {"arctan", false}, {"sinh", false},
@@ -149,7 +149,7 @@ const std::unordered_map<std::string_view, bool>& LaTeX::funcs() {
     return table;
 }
 
-const LaTeX::Table& LaTeX::spaces() {
+const LaTeXSymbols::Table& LaTeXSymbols::spaces() {
     static const Table table = {
         {"\\,", "0.17em"}, {"\\:", "0.22em"},  {"\\;", "0.28em"},  {"\\ ", "0.28em"},
         {"\\quad", "1em"}, {"\\qquad", "2em"}, {"\\!", "-0.17em"},
@@ -157,7 +157,7 @@ const LaTeX::Table& LaTeX::spaces() {
     return table;
 }
 
-const LaTeX::Table& LaTeX::accents() {
+const LaTeXSymbols::Table& LaTeXSymbols::accents() {
     static const Table table = {
         {"\\hat", "^"},           {"\\widehat", "^"},   {"\\bar", "\u203E"},
         {"\\overline", "\u203E"}, {"\\vec", "\u2192"},  {"\\overrightarrow", "\u2192"},
@@ -167,7 +167,7 @@ const LaTeX::Table& LaTeX::accents() {
     return table;
 }
 
-const LaTeX::Table& LaTeX::variants() {
+const LaTeXSymbols::Table& LaTeXSymbols::variants() {
     static const Table table = {
         {"\\mathrm", "normal"},     {"\\operatorname", "normal"}, {"\\mathit", "italic"},
         {"\\mathbf", "bold"},       {"\\boldsymbol", "bold"},     {"\\bm", "bold"},
@@ -177,7 +177,7 @@ const LaTeX::Table& LaTeX::variants() {
     return table;
 }
 
-const LaTeX::Table& LaTeX::blackboard() {
+const LaTeXSymbols::Table& LaTeXSymbols::blackboard() {
     static const Table table = {
         {"R", "\u211D"}, {"N", "\u2115"}, {"Z", "\u2124"}, {"Q", "\u211A"},
         {"C", "\u2102"}, {"P", "\u2119"}, {"H", "\u210D"},

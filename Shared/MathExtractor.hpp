@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "Shared/CodeRegions.hpp"
 
 namespace tolva {
 
@@ -25,6 +29,11 @@ struct MathExtractor {
     // The Markdown text (UTF-8) with every formula replaced by its placeholder; a display
     // formula's placeholder stands between blank lines, in a paragraph of its own.
     static Extraction extract(std::string_view markdown);
+    // The same, with no formula taken from the text's code (well-formed UTF-8 only: the
+    // regions are byte ranges of `markdown` itself): a dollar sign there is text, and a
+    // formula that would reach into code is none.
+    static Extraction extract(std::string_view markdown,
+                              const std::vector<CodeRegions::Region>& code);
 
     // The body HTML with each formula's placeholder replaced: in text by the formula's `math`
     // element (display formulas in a div of class "math", inline ones in a span of class
@@ -35,6 +44,18 @@ struct MathExtractor {
 
     // The placeholder of formula `index`.
     static std::string placeholder(bool display, std::size_t index);
+
+    // A placeholder as read back from a text: its kind, its index and its length in bytes.
+    struct Placeholder {
+        bool display;
+        std::size_t index;
+        std::size_t length;
+    };
+    // The placeholder written exactly as `placeholder` writes it that starts at byte `at` of
+    // `text`; none for any other text there.
+    static std::optional<Placeholder> readPlaceholder(std::string_view text, std::size_t at);
+    // The first character of every placeholder, U+E000 in UTF-8.
+    static constexpr std::string_view placeholderStart = "\xEE\x80\x80";
 };
 
 }  // namespace tolva

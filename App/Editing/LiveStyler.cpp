@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Unicode.hpp"
+#include "Shared/FrontMatter.hpp"
 #include "Shared/MarkdownLimits.hpp"
 #include "Shared/MarkdownWalk.hpp"
 
@@ -212,8 +213,8 @@ LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
         if (separatorEnd) breakAt = frontMatter->end();
     }
     SourceMap map(text, breakAt);
-    if (mayExceedNesting(map, text, nestingLimit) &&
-        MarkdownLimits::exceedsNesting(text, nestingLimit)) {
+    if (mayExceedNesting(map, text, MarkdownLimits::nestingLimit) &&
+        MarkdownLimits::exceedsNesting(text, MarkdownLimits::nestingLimit)) {
         return plainResult();
     }
 
@@ -242,16 +243,9 @@ LiveStyler::Parsed LiveStyler::parse(std::u16string_view text) {
 }
 
 std::optional<TextRange> LiveStyler::frontMatterRange(std::u16string_view text) {
-    if (!text.starts_with(u"---\n") && !text.starts_with(u"---\r\n")) return std::nullopt;
-    std::size_t p = AttributedText::lineBounds(text, TextRange{0, 0}).end;
-    if (p >= text.size()) return std::nullopt;
-    while (true) {
-        const std::size_t end = AttributedText::lineBounds(text, TextRange{p, 0}).end;
-        const std::u16string_view line = unicode::trimWhitespace(text.substr(p, end - p));
-        p = end;
-        if (line == u"---") return TextRange{0, p};
-        if (p >= text.size()) return std::nullopt;
-    }
+    const std::optional<FrontMatter::Span> span = FrontMatter::inEditor(text);
+    if (!span) return std::nullopt;
+    return TextRange{0, span->end};
 }
 
 std::optional<TextRange> LiveStyler::dirtyRegion(const Signature& old, const Signature& now,

@@ -30,8 +30,6 @@ struct LiveStyler {
 
     // Texts longer than this are styled with the base attributes only.
     static constexpr std::size_t plainLimit = 300'000;
-    // Texts that nest block containers deeper than this are styled the same way.
-    static constexpr int nestingLimit = 32;
 
     // One entry of a signature: a kind name and a range.
     struct Block {
@@ -65,12 +63,14 @@ struct LiveStyler {
         bool plain = false;                   // style with the base attributes only
     };
 
-    // Parses the whole text. Over `plainLimit` units, or nested deeper than `nestingLimit`,
-    // the result is plain: an empty document and signature, the map of the empty text.
+    // Parses the whole text. Over `plainLimit` units, or nested deeper than the one nesting
+    // limit (`MarkdownLimits::nestingLimit`), the result is plain: an empty document and
+    // signature, the map of the empty text.
     static Parsed parse(std::u16string_view text);
 
-    // The front matter: a first line "---" (LF or CR LF) up to and including the next line
-    // that is "---" once blanks and terminators are trimmed; none without such a line.
+    // The front matter (`FrontMatter::inEditor`): a first line "---" (LF or CR LF, after an
+    // optional byte-order mark) up to and including the next line that is "---" once blanks and
+    // terminators are trimmed; none without such a line.
     static std::optional<TextRange> frontMatterRange(std::u16string_view text);
 
     // The range to restyle after one edit: `edit` is the replaced range in the old text,

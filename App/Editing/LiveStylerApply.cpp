@@ -13,18 +13,6 @@ namespace tolva {
 
 namespace {
 
-std::size_t overlap(TextRange a, TextRange b) {
-    const std::size_t lo = std::max(a.location, b.location);
-    const std::size_t hi = std::min(a.end(), b.end());
-    return hi > lo ? hi - lo : 0;
-}
-
-TextRange unite(TextRange a, TextRange b) {
-    const std::size_t lo = std::min(a.location, b.location);
-    const std::size_t hi = std::max(a.end(), b.end());
-    return TextRange{lo, hi - lo};
-}
-
 // Gives `to` the runs of one key that `from` has within `range`, unless they are already
 // the same there.
 template <class Key>
@@ -58,9 +46,9 @@ void LiveStyler::apply(AttributedText& storage, const Parsed& parsed, TextRange 
 
     bool withFrontMatter = false;
     if (parsed.frontMatter &&
-        (overlap(*parsed.frontMatter, r) >= 1 || parsed.frontMatter->location == r.location)) {
+        (parsed.frontMatter->overlap(r) >= 1 || parsed.frontMatter->location == r.location)) {
         withFrontMatter = true;
-        r = unite(r, *parsed.frontMatter);
+        r = r.united(*parsed.frontMatter);
     }
 
     // Grow the range to whole blocks until no further block's lines meet it. An empty range
@@ -74,9 +62,9 @@ void LiveStyler::apply(AttributedText& storage, const Parsed& parsed, TextRange 
             const TextRange block = parsed.topLevel[i].range;
             if (chosen[i] || block.end() < r.location || block.location > r.end()) continue;
             const TextRange lines = storage.lineRange(block);
-            if (overlap(lines, r) > 0 || (r.length == 0 && lines.location == r.location)) {
+            if (lines.overlap(r) > 0 || (r.length == 0 && lines.location == r.location)) {
                 chosen[i] = true;
-                r = unite(r, lines);
+                r = r.united(lines);
                 grew = true;
             }
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -106,6 +107,103 @@ std::optional<TextRange> groupRange(const icu::RegexMatcher& m, int32_t group) {
     return TextRange{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)};
 }
 
+struct Colours {
+    Color fg, muted, accent, rule, math;
+};
+
+// Every match of one rule over the lines [lo, hi), with its attributes.
+void applyRule(AttributedText& text, Rule rule, icu::RegexMatcher& m, std::size_t lo,
+               std::size_t hi, const Colours& colours, const FontDescription& bold) {
+    const std::u16string_view s = text.string();
+    UErrorCode status = U_ZERO_ERROR;
+    m.region(static_cast<int64_t>(lo), static_cast<int64_t>(hi), status);
+    // Lookarounds and anchors see the text around the lines, as over the whole text.
+    m.useTransparentBounds(true);
+    m.useAnchoringBounds(false);
+    if (U_FAILURE(status)) return;
+    const int32_t groups = m.groupCount();
+    while (m.find()) {
+        const TextRange whole = *groupRange(m, 0);
+        auto group = [&](int32_t g) { return groupRange(m, g); };
+        // The opening delimiter (a group) and the closing one, as long, at the match's end.
+        auto bothEnds = [&](int32_t g) {
+            if (auto r = group(g)) {
+                text.add(key::foreground, colours.muted, *r);
+                text.add(key::foreground, colours.muted,
+                         TextRange{whole.end() - r->length, r->length});
+            }
+        };
+        switch (rule) {
+            case Rule::heading:
+                if (auto r = group(1)) text.add(key::foreground, colours.muted, *r);
+                if (auto r = group(2)) text.add(key::font, bold, *r);
+                break;
+            case Rule::quote:
+            case Rule::list:
+                for (int32_t g = 1; g <= groups; ++g) {
+                    if (auto r = group(g)) text.add(key::foreground, colours.muted, *r);
+                }
+                break;
+            case Rule::bold:
+                text.add(key::font, bold, whole);
+                bothEnds(1);
+                break;
+            case Rule::italic:
+                if (auto r = group(2)) text.add(key::obliqueness, 0.15, *r);
+                bothEnds(1);
+                break;
+            case Rule::strike:
+                if (auto r = group(2)) text.add(key::strikethroughStyle, 1, *r);
+                bothEnds(1);
+                break;
+            case Rule::code:
+                bothEnds(1);
+                break;
+            case Rule::link:
+                text.add(key::foreground, colours.muted, whole);
+                if (auto r = group(2)) text.add(key::foreground, colours.accent, *r);
+                break;
+            case Rule::html:
+                text.add(key::foreground, colours.muted, whole);
+                break;
+            case Rule::math:
+                text.add(key::foreground, colours.math, whole);
+                break;
+            case Rule::table:
+                for (std::size_t i = whole.location; i < whole.end(); ++i) {
+                    if (s[i] == u'|') text.add(key::foreground, colours.rule, TextRange{i, 1});
+                }
+                if (isDelimiterRow(s.substr(whole.location, whole.length))) {
+                    text.add(key::foreground, colours.rule, whole);
+                }
+                break;
+        }
+    }
+}
+
+// The fence pass over the lines [lo, hi): fence lines muted, the lines between them in the
+// plain text colour. Returns the in-fence flag after them.
+bool fencePass(AttributedText& text, std::size_t lo, std::size_t hi, bool inFence,
+               const Colours& colours, const FontDescription& regular) {
+    const std::u16string_view s = text.string();
+    for (std::size_t at = lo; at < hi;) {
+        const Line line = lineAt(s, at);
+        const TextRange whole{line.start, line.end - line.start};
+        if (isFenceLine(s, line)) {
+            text.add(key::foreground, colours.muted, whole);
+            text.add(key::font, regular, whole);
+            inFence = !inFence;
+        } else if (inFence) {
+            text.add(key::foreground, colours.fg, whole);
+            text.add(key::font, regular, whole);
+            text.remove(key::obliqueness, whole);
+            text.remove(key::strikethroughStyle, whole);
+        }
+        at = line.end;
+    }
+    return inFence;
+}
+
 }  // namespace
 
 TextAttributes MarkdownStyler::baseAttributes(const Palette& palette, const FontSettings& fonts) {
@@ -189,7 +287,10 @@ TextRange MarkdownStyler::restyle(AttributedText& text, const Palette& palette,
 }
 
 // Styles whole lines [start, end) from the base attributes: every rule over their text, then
-// the fence pass, entering the first line with `inFence`.
+// the fence pass, entering the first line with `inFence`. The lines are taken a few thousand
+// units at a time, left to right: each line is styled on its own, so this gives what one pass
+// of each rule over all of them gives, while every change lands just after the part already
+// styled, where the attribute runs are short, and not in the middle of the whole text's runs.
 void MarkdownStyler::styleLines(AttributedText& text, const Palette& palette,
                                 const FontSettings& fonts, std::size_t start, std::size_t end,
                                 bool inFence) const {
@@ -197,100 +298,28 @@ void MarkdownStyler::styleLines(AttributedText& text, const Palette& palette,
     text.setAttributes(baseAttributes(palette, fonts), TextRange{start, end - start});
 
     const std::u16string_view s = text.string();
-    const Color muted = Color::fromHex(palette.muted);
-    const Color accent = Color::fromHex(palette.accent);
-    const Color rule = Color::fromHex(palette.rule);
-    const Color math = Color::fromHex(palette.dark ? "#dbaa6a" : "#9a5b00");
+    const icu::UnicodeString input = unicode::alias(s);
+    Colours colours{Color::fromHex(palette.fg), Color::fromHex(palette.muted),
+                    Color::fromHex(palette.accent), Color::fromHex(palette.rule),
+                    Color::fromHex(palette.dark ? "#dbaa6a" : "#9a5b00")};
     const double size = std::max(fonts.size - 2, 12.0);
     const FontDescription& bold = fonts.font(true, size, 700);
     const FontDescription& regular = fonts.font(true, size, 400);
+    std::vector<std::unique_ptr<icu::RegexMatcher>> matchers;
+    for (const RuleEntry& entry : rules()) matchers.push_back(entry.expression.matcher(input));
 
-    const icu::UnicodeString input = unicode::alias(s);
-    for (const RuleEntry& entry : rules()) {
-        auto m = entry.expression.matcher(input);
-        UErrorCode status = U_ZERO_ERROR;
-        m->region(static_cast<int64_t>(start), static_cast<int64_t>(end), status);
-        // Lookarounds and anchors see the text around the lines, as over the whole text.
-        m->useTransparentBounds(true);
-        m->useAnchoringBounds(false);
-        if (U_FAILURE(status)) continue;
-        const int32_t groups = m->groupCount();
-        while (m->find()) {
-            const TextRange whole = *groupRange(*m, 0);
-            auto group = [&](int32_t g) { return groupRange(*m, g); };
-            // The opening delimiter (group 1) and the closing one, as long, at the match end.
-            auto bothEnds = [&](int32_t g, const Color& colour) {
-                if (auto r = group(g)) {
-                    text.add(key::foreground, colour, *r);
-                    text.add(key::foreground, colour,
-                             TextRange{whole.end() - r->length, r->length});
-                }
-            };
-            switch (entry.rule) {
-                case Rule::heading:
-                    if (auto r = group(1)) text.add(key::foreground, muted, *r);
-                    if (auto r = group(2)) text.add(key::font, bold, *r);
-                    break;
-                case Rule::quote:
-                case Rule::list:
-                    for (int32_t g = 1; g <= groups; ++g) {
-                        if (auto r = group(g)) text.add(key::foreground, muted, *r);
-                    }
-                    break;
-                case Rule::bold:
-                    text.add(key::font, bold, whole);
-                    bothEnds(1, muted);
-                    break;
-                case Rule::italic:
-                    if (auto r = group(2)) text.add(key::obliqueness, 0.15, *r);
-                    bothEnds(1, muted);
-                    break;
-                case Rule::strike:
-                    if (auto r = group(2)) text.add(key::strikethroughStyle, 1, *r);
-                    bothEnds(1, muted);
-                    break;
-                case Rule::code:
-                    bothEnds(1, muted);
-                    break;
-                case Rule::link:
-                    text.add(key::foreground, muted, whole);
-                    if (auto r = group(2)) text.add(key::foreground, accent, *r);
-                    break;
-                case Rule::html:
-                    text.add(key::foreground, muted, whole);
-                    break;
-                case Rule::math:
-                    text.add(key::foreground, math, whole);
-                    break;
-                case Rule::table: {
-                    for (std::size_t i = whole.location; i < whole.end(); ++i) {
-                        if (s[i] == u'|') text.add(key::foreground, rule, TextRange{i, 1});
-                    }
-                    if (isDelimiterRow(s.substr(whole.location, whole.length))) {
-                        text.add(key::foreground, rule, whole);
-                    }
-                    break;
-                }
-            }
+    constexpr std::size_t chunk = 4096;
+    for (std::size_t lo = start; lo < end;) {
+        std::size_t hi = end;
+        if (end - lo > chunk) {
+            const std::size_t feed = s.find(u'\n', lo + chunk);
+            if (feed < end) hi = feed + 1;
         }
-    }
-
-    // The fence pass: fence lines muted, the lines between them in the plain text colour.
-    const Color fg = Color::fromHex(palette.fg);
-    for (std::size_t at = start; at < end;) {
-        const Line line = lineAt(s, at);
-        const TextRange whole{line.start, line.end - line.start};
-        if (isFenceLine(s, line)) {
-            text.add(key::foreground, muted, whole);
-            text.add(key::font, regular, whole);
-            inFence = !inFence;
-        } else if (inFence) {
-            text.add(key::foreground, fg, whole);
-            text.add(key::font, regular, whole);
-            text.remove(key::obliqueness, whole);
-            text.remove(key::strikethroughStyle, whole);
+        for (std::size_t r = 0; r < rules().size(); ++r) {
+            applyRule(text, rules()[r].rule, *matchers[r], lo, hi, colours, bold);
         }
-        at = line.end;
+        inFence = fencePass(text, lo, hi, inFence, colours, regular);
+        lo = hi;
     }
 }
 

@@ -28,12 +28,6 @@ ParagraphStyle paragraphStyle(double lineHeightMultiple, double spacingBefore, d
     return style;
 }
 
-std::size_t overlap(TextRange a, TextRange b) {
-    const std::size_t lo = std::max(a.location, b.location);
-    const std::size_t hi = std::min(a.end(), b.end());
-    return hi > lo ? hi - lo : 0;
-}
-
 // The code font's size at a base size.
 double codeSize(double base) { return std::round(base * 0.86); }
 
@@ -123,7 +117,7 @@ void Walker::heading(MarkdownNode node, TextRange range) {
     } else if (all.size() >= 2) {
         const TextRange underline = all.back();
         const TextRange bare = withoutTerminator(underline);
-        if (overlap(bare, range) > 0) {
+        if (bare.overlap(range) > 0) {
             storage_.add(key::font, font(false, base_ * 0.75, 400), underline);
             marker(bare);
         }

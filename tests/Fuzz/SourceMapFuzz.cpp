@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     checkConversion(text);
     checkLines(text);
-    const bool rejected = MarkdownLimits::exceedsNesting(text, LiveStyler::nestingLimit);
+    const bool rejected = MarkdownLimits::exceedsNesting(text, MarkdownLimits::nestingLimit);
     if (LiveStyler::parse(text).plain != rejected) std::abort();
     return 0;
 }

@@ -161,6 +161,10 @@ TEST(HTMLPage, FrontMatterBlockAndBody) {
         {"empty front matter", "---\n---\ntext",
          "<pre class=\"front\"><code></code></pre>\n<p>text</p>\n"},
         {"unclosed is a thematic break", "---\na: 1\nb: 2", "<hr>\n<p>a: 1\nb: 2</p>\n"},
+        // A byte-order mark before the opening line belongs to neither part.
+        {"after a byte-order mark", "\xEF\xBB\xBF---\ntitle: x\n---\n# Hi",
+         "<pre class=\"front\"><code>title: x</code></pre>\n<h1>Hi</h1>\n"},
+        {"byte-order mark without front matter", "\xEF\xBB\xBF# Hi", "<h1>Hi</h1>\n"},
         {"front matter escaped", "---\nx: <b> & 'y'\n---\n",
          "<pre class=\"front\"><code>x: &lt;b&gt; &amp; &#39;y&#39;</code></pre>\n"},
         {"smart punctuation", "it's -- \"so\"",

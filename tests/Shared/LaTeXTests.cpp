@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "Shared/LaTeX.hpp"
+#include "Shared/LaTeXParser.hpp"
+#include "Shared/LaTeXSymbols.hpp"
 
 using tolva::LaTeX;
+using tolva::LaTeXParser;
+using tolva::LaTeXSymbols;
 
 namespace {
 
@@ -74,7 +78,7 @@ TEST(LaTeX, Tokenize) {
         {"CR LF is one space", "a\r\nb", {"a", " ", "b"}},
         {"empty", "", {}},
     };
-    for (const TokenCase& c : cases) EXPECT_EQ(LaTeX::tokenize(c.tex), c.expected) << c.name;
+    for (const TokenCase& c : cases) EXPECT_EQ(LaTeXParser::tokenize(c.tex), c.expected) << c.name;
 }
 
 TEST(LaTeX, WrapsTheBodyInAMathElement) {
@@ -498,14 +502,14 @@ TEST(LaTeX, EveryOutputIsWellFormedMathML) {
 }
 
 TEST(LaTeX, SymbolTables) {
-    EXPECT_EQ(LaTeX::greek().size(), 47u);
-    EXPECT_EQ(LaTeX::ops().size(), 92u);
-    EXPECT_EQ(LaTeX::bigOps().size(), 13u);
-    EXPECT_EQ(LaTeX::funcs().size(), 31u);
-    EXPECT_EQ(LaTeX::spaces().size(), 7u);
-    EXPECT_EQ(LaTeX::accents().size(), 10u);
-    EXPECT_EQ(LaTeX::variants().size(), 12u);
-    EXPECT_EQ(LaTeX::blackboard().size(), 7u);
+    EXPECT_EQ(LaTeXSymbols::greek().size(), 47u);
+    EXPECT_EQ(LaTeXSymbols::ops().size(), 92u);
+    EXPECT_EQ(LaTeXSymbols::bigOps().size(), 13u);
+    EXPECT_EQ(LaTeXSymbols::funcs().size(), 31u);
+    EXPECT_EQ(LaTeXSymbols::spaces().size(), 7u);
+    EXPECT_EQ(LaTeXSymbols::accents().size(), 10u);
+    EXPECT_EQ(LaTeXSymbols::variants().size(), 12u);
+    EXPECT_EQ(LaTeXSymbols::blackboard().size(), 7u);
     const Case cases[] = {
         {"epsilon is the lunate form", "\\epsilon\\varepsilon", "<mi>\u03F5</mi><mi>\u03B5</mi>"},
         {"phi", "\\phi\\varphi", "<mi>\u03D5</mi><mi>\u03C6</mi>"},
@@ -524,12 +528,13 @@ TEST(LaTeX, SymbolTables) {
     expectBodies(std::begin(cases), std::end(cases));
     // Every table entry converts to well-formed MathML.
     std::vector<std::string> commands;
-    for (const auto* table : {&LaTeX::greek(), &LaTeX::ops(), &LaTeX::spaces(), &LaTeX::accents(),
-                              &LaTeX::variants()}) {
+    for (const auto* table : {&LaTeXSymbols::greek(), &LaTeXSymbols::ops(), &LaTeXSymbols::spaces(),
+                              &LaTeXSymbols::accents(), &LaTeXSymbols::variants()}) {
         for (const auto& entry : *table) commands.emplace_back(entry.first);
     }
-    for (const auto& entry : LaTeX::bigOps()) commands.emplace_back(entry.first);
-    for (const auto& entry : LaTeX::funcs()) commands.push_back("\\" + std::string(entry.first));
+    for (const auto& entry : LaTeXSymbols::bigOps()) commands.emplace_back(entry.first);
+    for (const auto& entry : LaTeXSymbols::funcs())
+        commands.push_back("\\" + std::string(entry.first));
     for (const std::string& command : commands) {
         EXPECT_TRUE(isMathMLDocument(
             LaTeX::mathML("\\left" + command + command + "_a^b x\\right" + command, true)));

@@ -31,11 +31,16 @@ TEST(MarkdownLimits, ExceedsNesting) {
         {"spaces between markers count: depth 4", "> > > text", 3, true},
         {"spaces between markers count: not 5", "> > > text", 4, false},
         {"16 tabs pass", repeat("\t", 16), 32, false},
-        {"17 tabs exceed", repeat("\t", 17), 32, true},
+        {"17 tabs before a marker exceed", repeat("\t", 17) + "> x", 32, true},
+        {"17 tabs before text open nothing", repeat("\t", 17) + "x", 32, false},
         {"a tab raising the depth by two past the limit", repeat(">", 31) + "\t", 32, true},
         {"64 spaces pass", repeat(" ", 64) + "x", 32, false},
-        {"66 spaces exceed", repeat(" ", 66) + "x", 32, true},
-        {"65 spaces: odd space is no level", repeat(" ", 65) + "x", 32, false},
+        {"66 spaces before a marker exceed", repeat(" ", 66) + "- x", 32, true},
+        {"62 spaces before a marker pass", repeat(" ", 62) + "> x", 32, false},
+        // Aligned text, ASCII art and licence boxes: blanks that no marker follows.
+        {"66 spaces before text open nothing", repeat(" ", 66) + "-42.5 total", 32, false},
+        {"a marker's padding counts", ">" + repeat(" ", 70) + "x", 2, true},
+        {"blanks past a marker's padding do not", ">" + repeat(" ", 70) + "x", 3, false},
         {"bullets and their spaces: depth 3", "- - x", 2, true},
         {"bullets and their spaces: not 4", "- - x", 3, false},
         {"a dash before a letter stops", "-x", 0, false},
@@ -65,6 +70,18 @@ TEST(MarkdownLimits, ExceedsNesting) {
         {"a CR before an LF stays in its line", repeat(">", 32) + "\r\n" + repeat(">", 32), 32,
          false},
         {"non-ASCII stops the scan", "\xC3\xA9" + repeat(">", 40), 32, false},
+        // The lines of a fenced code block are code: never counted.
+        {"in a fenced block", "```\n" + repeat(">", 40) + "\n```\n", 32, false},
+        {"an unclosed fence runs to the end", "~~~~\n" + repeat(">", 40) + "\n~~~\n- x", 32, false},
+        {"after the closing fence", "```\n```\n" + repeat(">", 40), 32, true},
+        {"in a fence inside a quote", "> ```\n> " + repeat("> ", 40) + "\n> ```", 32, false},
+        {"a blank line leaves the quote", "> ```\n\n" + repeat("> ", 40), 32, true},
+        {"a line without the quote leaves it", "> ```\n" + repeat("- ", 40), 32, true},
+        {"in a fence inside an item", "- ```\n\n  " + repeat(">", 40) + "\n  ```", 32, false},
+        {"a line less indented leaves the item", "1.  ```\n   " + repeat(">", 40), 32, true},
+        {"a fence indented four columns is none", "    ```\n" + repeat(">", 40), 32, true},
+        {"a backtick in the info text: no fence", "``` a`b\n" + repeat(">", 40), 32, true},
+        {"the fence line itself counts", repeat(">", 40) + " ```\n", 32, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MarkdownLimits::exceedsNesting(std::string_view(c.text), c.limit), c.expected)
@@ -84,12 +101,14 @@ TEST(MarkdownLimits, CapNesting) {
         std::string expected;
     };
     const Case cases[] = {
-        {"17 tabs become 15, a space and the content", repeat("\t", 17) + "x", 32,
+        {"17 tabs become 15, a space and the content", repeat("\t", 17) + "> x", 32,
          repeat("\t", 15) + " x"},
         {"markers and digits after the cut go", repeat(">", 40) + " 2024 notes", 32,
          repeat(">", 30) + " notes"},
         {"33 markers", repeat(">", 33) + " x", 32, repeat(">", 30) + " x"},
-        {"spaces", repeat(" ", 66) + "x", 32, repeat(" ", 62) + "x"},
+        {"spaces before a marker", repeat(" ", 66) + "- x", 32, repeat(" ", 62) + "x"},
+        {"spaces before text stay", repeat(" ", 66) + "-42.5 total", 32,
+         repeat(" ", 66) + "-42.5 total"},
         {"bullets", repeat("- ", 22) + "x", 32, repeat("- ", 20) + " x"},
         {"ordered markers after the cut go too", repeat(">", 31) + " 1. 2) - * + item", 30,
          repeat(">", 28) + " item"},
@@ -105,6 +124,10 @@ TEST(MarkdownLimits, CapNesting) {
          repeat(">", 30) + " \xC3\xA9t\xC3\xA9"},
         {"limit 1 cuts with the inner limit 1", ">> x", 1, "> x"},
         {"limit 0: no cut at the inner limit, line unchanged", "> x", 0, "> x"},
+        {"code lines come out whole",
+         repeat(">", 33) + "\n```\n" + repeat(" ", 70) + "* * *\n" + repeat(">", 40) + "\n```\n",
+         32,
+         repeat(">", 30) + " \n```\n" + repeat(" ", 70) + "* * *\n" + repeat(">", 40) + "\n```\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MarkdownLimits::capNesting(c.text, c.limit), c.expected) << c.name;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Shared/LaTeX.hpp"
@@ -33,6 +35,34 @@ std::string repeat(const std::string& part, int times) {
 TEST(MathExtractor, Placeholders) {
     EXPECT_EQ(MathExtractor::placeholder(false, 0), "\uE000I0\uE001");
     EXPECT_EQ(MathExtractor::placeholder(true, 10), "\uE000B10\uE001");
+}
+
+// Only the form the extraction writes reads back as a placeholder.
+TEST(MathExtractor, PlaceholdersReadBackOnlyAsWritten) {
+    struct Case {
+        const char* text;
+        std::size_t at;
+        std::optional<std::tuple<bool, std::size_t, std::size_t>> read;  // display, index, bytes
+    };
+    const Case cases[] = {
+        {"\uE000I0\uE001", 0, std::tuple{false, 0, 8}},
+        {"x \uE000B499\uE001 y", 2, std::tuple{true, 499, 10}},
+        {"\uE000I999999\uE001", 0, std::tuple{false, 999999, 13}},
+        {"\uE000I1000000\uE001", 0, std::nullopt},  // longer than any index
+        {"\uE000I01\uE001", 0, std::nullopt},       // leading zero
+        {"\uE000X1\uE001", 0, std::nullopt},
+        {"\uE000I\uE001", 0, std::nullopt},
+        {"\uE000I12", 0, std::nullopt},
+        {"\uE000I1 \uE001", 0, std::nullopt},
+        {"\uE000", 0, std::nullopt},
+        {"a\uE000I1\uE001", 0, std::nullopt},  // not at its start
+    };
+    for (const Case& c : cases) {
+        const auto p = MathExtractor::readPlaceholder(c.text, c.at);
+        ASSERT_EQ(p.has_value(), c.read.has_value()) << c.text;
+        if (!p) continue;
+        EXPECT_EQ(std::tuple(p->display, p->index, p->length), *c.read) << c.text;
+    }
 }
 
 TEST(MathExtractor, WhatIsMath) {

@@ -1,5 +1,6 @@
 #include "App/Editing/Gtk/CodeEditor.hpp"
 
+#include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -98,6 +99,7 @@ CodeEditor::CodeEditor()
 }
 
 CodeEditor::~CodeEditor() {
+    restyleAllIdle_.disconnect();
     g_signal_handler_disconnect(view_.gobj(), preeditHandler_);
     Gtk::StyleContext::remove_provider_for_display(get_display(), css_);
 }
@@ -109,11 +111,11 @@ void CodeEditor::setText(const std::string& utf8) {
     const std::size_t caret = mirror_->offsetOf(buffer->get_insert()->get_iter());
     loading_ = true;
     model_ = AttributedText(std::move(text));
-    styler_.apply(model_, palette_, fonts_);
     mirror_->load(model_);
     loading_ = false;
     pending_ = false;
     buffer->place_cursor(mirror_->iterAt(std::min(caret, model_.length())));
+    scheduleRestyleAll();
 }
 
 std::string CodeEditor::text() const { return unicode::toUTF8(model_.string()); }
@@ -121,13 +123,13 @@ std::string CodeEditor::text() const { return unicode::toUTF8(model_.string()); 
 void CodeEditor::setPalette(const Palette& palette) {
     if (palette == palette_) return;
     palette_ = palette;
-    restyleAll();
+    scheduleRestyleAll();
 }
 
 void CodeEditor::setFonts(const FontSettings& fonts) {
     if (fonts == fonts_) return;
     fonts_ = fonts;
-    restyleAll();
+    scheduleRestyleAll();
 }
 
 void CodeEditor::focusText() { view_.grab_focus(); }
@@ -184,6 +186,10 @@ void CodeEditor::onPreeditChanged(GtkTextView*, const char* preedit, gpointer se
 // Restyles the lines that the characters changed since the last restyle reach, and re-tags
 // only what the styler changed.
 void CodeEditor::restyleEdited() {
+    if (restyleAllPending_) {
+        restyleAll();
+        return;
+    }
     const auto& edits = model_.edits();
     if (!edits) return;
     if (edits->characters) {
@@ -192,9 +198,30 @@ void CodeEditor::restyleEdited() {
     mirror_->update(model_);
 }
 
+// A new text, palette or fonts restyle the whole text once, before the view is next drawn, so
+// that setting all three styles and tags it once; an edit before then restyles at once.
+void CodeEditor::scheduleRestyleAll() {
+    if (restyleAllPending_) return;
+    restyleAllPending_ = true;
+    restyleAllIdle_ = Glib::signal_idle().connect(
+        [this] {
+            if (!composing_) restyleAll();
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
+}
+
 void CodeEditor::restyleAll() {
-    applyChrome();
+    restyleAllIdle_.disconnect();
+    restyleAllPending_ = false;
     styler_.apply(model_, palette_, fonts_);
+    if (chromeApplied_ && chromeApplied_->first == palette_ && chromeApplied_->second == fonts_) {
+        mirror_->update(model_);
+        return;
+    }
+    // New colours or fonts: the tags of the old ones are dropped rather than kept unused.
+    applyChrome();
+    chromeApplied_.emplace(palette_, fonts_);
     mirror_->retagAll(model_);
 }
 

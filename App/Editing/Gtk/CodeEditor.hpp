@@ -6,7 +6,9 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "App/Editing/FontSettings.hpp"
 #include "App/Editing/Gtk/CenteredTextView.hpp"
@@ -36,7 +38,8 @@ class CodeEditor : public Gtk::Box {
     std::string text() const;
     // After every edit of the user (`text()` already gives the new text).
     sigc::signal<void()>& signalTextChanged() { return textChanged_; }
-    // Each recolours and restyles the whole text, only when the value differs.
+    // Each recolours and restyles the whole text, only when the value differs. A new text,
+    // palette or fonts are styled together on the main loop before the view is next drawn.
     void setPalette(const Palette& palette);
     void setFonts(const FontSettings& fonts);
     void focusText();
@@ -56,6 +59,7 @@ class CodeEditor : public Gtk::Box {
     static void onPreeditChanged(GtkTextView* view, const char* preedit, gpointer self);
     void changeFinished();
     void restyleEdited();
+    void scheduleRestyleAll();
     void restyleAll();
     void applyChrome();
 
@@ -74,6 +78,10 @@ class CodeEditor : public Gtk::Box {
     bool loading_ = false;  // the buffer's text is being replaced by setText
     bool pending_ = false;  // characters changed since the last change signal
     bool composing_ = false;
+    bool restyleAllPending_ = false;
+    sigc::connection restyleAllIdle_;
+    // The palette and fonts of the window colours and the tags in use; none before the first.
+    std::optional<std::pair<Palette, FontSettings>> chromeApplied_;
 };
 
 }  // namespace tolva

@@ -2,6 +2,7 @@
 
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -248,7 +249,7 @@ void TextTagMirror::noteReplaced(TextRange range, std::u16string_view inserted) 
     const std::size_t lo = std::min(range.location, shadow_.length());
     const std::size_t hi = std::min(range.end(), shadow_.length());
     shadow_.replace(lo, hi, inserted.size());
-    shadow_.assign(lo, lo + inserted.size(), std::nullopt);
+    shadow_.assign(lo, lo + inserted.size(), unknown);
 }
 
 void TextTagMirror::update(AttributedText& text) {
@@ -266,7 +267,11 @@ void TextTagMirror::update(const AttributedText& text, TextRange range) {
         std::size_t at = run.location;
         while (at < run.end() && i < shadow_.runs().size()) {
             const std::size_t end = std::min(shadow_.runEnd(i), run.end());
-            const std::optional<TagId>& old = shadow_.runs()[i].value;
+            std::optional<TagId> old = shadow_.runs()[i].value;
+            if (old == unknown) {
+                clearInherited(at, end);
+                old.reset();
+            }
             if (old != id) applyTag(id, old, at, end);
             at = end;
             ++i;
@@ -283,6 +288,29 @@ void TextTagMirror::applyTag(std::optional<TagId> id, std::optional<TagId> old, 
     if (old) buffer_->remove_tag(tags_[*old], start, end);
     if (id) buffer_->apply_tag(tags_[*id], start, end);
     applying_ = false;
+}
+
+// Removes this mirror's tags from characters GTK inserted: those are the tags present at the
+// stretch's start or at any toggle inside it.
+void TextTagMirror::clearInherited(std::size_t lo, std::size_t hi) {
+    Gtk::TextIter at = iterAt(lo);
+    const Gtk::TextIter end = iterAt(hi);
+    std::vector<GtkTextTag*> found;
+    while (at < end) {
+        GSList* tags = gtk_text_iter_get_tags(at.gobj());
+        for (GSList* t = tags; t; t = t->next) {
+            auto* tag = GTK_TEXT_TAG(t->data);
+            if (g_object_get_data(G_OBJECT(tag), ownerKey) == this &&
+                std::find(found.begin(), found.end(), tag) == found.end()) {
+                found.push_back(tag);
+            }
+        }
+        g_slist_free(tags);
+        if (!at.forward_to_tag_toggle(Glib::RefPtr<Gtk::TextTag>())) break;
+    }
+    for (GtkTextTag* tag : found) {
+        gtk_text_buffer_remove_tag(buffer_->gobj(), tag, iterAt(lo).gobj(), iterAt(hi).gobj());
+    }
 }
 
 void TextTagMirror::retagAll(AttributedText& text) {

@@ -45,7 +45,8 @@ class TextTagMirror {
 
     // The buffer's characters in `range` (UTF-16 units of the text before) are being
     // replaced by `inserted`, or just were: keeps the offset table and the tag record in step.
-    // The inserted characters are recorded as carrying no tag, as GTK inserts them.
+    // GTK gives inserted characters the tags that span the place they go; the mirror
+    // records them as unknown and clears them at the next update.
     void noteReplaced(TextRange range, std::u16string_view inserted);
 
     // Re-tags what the model reports as edited since its last `clearEdits()`, and clears its
@@ -88,8 +89,10 @@ class TextTagMirror {
 
     std::optional<TagId> idFor(const TextAttributes& attributes);
     void applyMargins(GtkTextTag* tag, const TextAttributes& attributes) const;
+    static constexpr TagId unknown = ~TagId{0};
     void applyTag(std::optional<TagId> id, std::optional<TagId> old, std::size_t lo,
                   std::size_t hi);
+    void clearInherited(std::size_t lo, std::size_t hi);
     static void onApplyTag(GtkTextBuffer* buffer, GtkTextTag* tag, GtkTextIter*, GtkTextIter*,
                            gpointer self);
 

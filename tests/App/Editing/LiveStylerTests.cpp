@@ -95,9 +95,13 @@ TEST(LiveStylerParse, TheNestingLimitAtItsEdge) {
         {"32 quote markers", repeat(u">", 32) + u" x", false},
         {"33 quote markers", repeat(u">", 33) + u" x", true},
         {"16 tabs", repeat(u"\t", 16) + u"x", false},
-        {"17 tabs", repeat(u"\t", 17) + u"x", true},
-        {"64 spaces", repeat(u" ", 64) + u"x", false},
-        {"66 spaces", repeat(u" ", 66) + u"x", true},
+        {"17 tabs before a marker", repeat(u"\t", 17) + u"- x", true},
+        {"17 tabs before text", repeat(u"\t", 17) + u"x", false},
+        {"62 spaces before a marker", repeat(u" ", 62) + u"> x", false},
+        {"66 spaces before a marker", repeat(u" ", 66) + u"> x", true},
+        {"66 spaces before text", repeat(u" ", 66) + u"-42.5 total", false},
+        {"a code block of indented art", u"# Art\n\n```\n" + repeat(u" ", 70) + u"* * *\n```\n",
+         false},
         {"21 quotes with spaces", repeat(u"> ", 21) + u"x", false},
         {"22 quotes with spaces", repeat(u"> ", 22) + u"x", true},
         {"33 bullets", repeat(u"- ", 33) + u"x", true},
@@ -111,7 +115,7 @@ TEST(LiveStylerParse, TheNestingLimitAtItsEdge) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LiveStyler::parse(c.text).plain, c.plain) << c.name;
-        EXPECT_EQ(MarkdownLimits::exceedsNesting(c.text, LiveStyler::nestingLimit), c.plain)
+        EXPECT_EQ(MarkdownLimits::exceedsNesting(c.text, MarkdownLimits::nestingLimit), c.plain)
             << c.name;
     }
 }
@@ -147,6 +151,8 @@ TEST(LiveStylerParse, FrontMatterKeepsLineNumbers) {
          "FrontMatter(0,10) Paragraph(10,8) "},
         {"closing line ends at a paragraph separator", u"---\n---\u2029\u00e9",
          "FrontMatter(0,8) Paragraph(8,1) "},
+        {"after a byte-order mark", u"\uFEFF---\ntitle: x\n---\n# H",
+         "FrontMatter(0,18) Heading(18,3) "},
     };
     for (const Case& c : cases) {
         const auto parsed = LiveStyler::parse(c.text);
@@ -177,6 +183,8 @@ TEST(LiveStylerParse, FrontMatterRange) {
         {"lone CR inner line", u"---\nx\r---\n", TextRange{0, 10}},
         {"line separator inner line", u"---\nx\u2028---\n", TextRange{0, 10}},
         {"not at the start", u"\n---\nx\n---\n", std::nullopt},
+        {"after a byte-order mark, which it covers", u"\uFEFF---\nx\n---\n# H", TextRange{0, 11}},
+        {"a byte-order mark and no front matter", u"\uFEFF# H", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(LiveStyler::frontMatterRange(c.text), c.range) << c.name;
 }

@@ -270,7 +270,17 @@ TEST(MarkdownStyler, RestyleEqualsWholeStyling) {
         u"1. ", u"- ",   u"[x] ",   u"word",   u"snake_case", u"\n",        u"\n",   u"\n",
         u"\r",  u"\r\n", u"\u2028", u"\u00a0", u"\u00e9",     u"\U0001F600"};
     const Palette& p = AppTheme(AppTheme::roast).palette();
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    struct Script {
+        unsigned seed;
+        std::size_t tokens;  // of the first text
+        int steps;
+    };
+    std::vector<Script> scripts;
+    for (unsigned seed = 1; seed <= 12; ++seed) scripts.push_back({seed, 80, 300});
+    // Texts long enough to be styled in several pieces.
+    scripts.push_back({13, 4000, 40});
+    scripts.push_back({14, 4000, 40});
+    for (const auto& [seed, firstTokens, steps] : scripts) {
         std::mt19937 random(seed);
         auto pick = [&](std::size_t n) {
             return std::uniform_int_distribution<std::size_t>(0, n)(random);
@@ -281,9 +291,9 @@ TEST(MarkdownStyler, RestyleEqualsWholeStyling) {
             return out;
         };
         MarkdownStyler styler;
-        AttributedText storage{someTokens(80)};
+        AttributedText storage{someTokens(firstTokens)};
         styler.apply(storage, p, fonts);
-        for (int step = 0; step < 300; ++step) {
+        for (int step = 0; step < steps; ++step) {
             const AttributedText before = storage;
             storage.clearEdits();
             // Now and then two edits reach the styler as one change.

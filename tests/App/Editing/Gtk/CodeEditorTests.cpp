@@ -30,6 +30,7 @@ bool runUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// Runs what the main loop has pending: the editor styles a new text, palette or fonts there.
 void settle() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
@@ -48,6 +49,10 @@ struct Shown {
     }
     ~Shown() { window.destroy(); }
 
+    void load(const char* text) {
+        editor.setText(text);
+        settle();
+    }
     Glib::RefPtr<Gtk::TextBuffer> buffer() { return editor.textView().get_buffer(); }
     // A keybinding signal of the view, as a key press emits it.
     void key(const char* signal) { g_signal_emit_by_name(editor.textView().gobj(), signal); }
@@ -97,7 +102,7 @@ TEST(CodeEditor, EditsKeepTheTagsEqualToWholeStyling) {
     Shown shown;
     int changes = 0;
     shown.editor.signalTextChanged().connect([&] { ++changes; });
-    shown.editor.setText(sample);
+    shown.load(sample);
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
 
@@ -160,7 +165,7 @@ TEST(CodeEditor, EditsKeepTheTagsEqualToWholeStyling) {
 
 TEST(CodeEditor, UndoAndRedoGoThroughTheBuffer) {
     Shown shown;
-    shown.editor.setText(sample);
+    shown.load(sample);
     EXPECT_FALSE(shown.buffer()->get_can_undo());  // the loaded text is not undoable
 
     shown.caret(0);
@@ -190,7 +195,7 @@ TEST(CodeEditor, AKeystrokeRetagsItsLineOnly) {
     Shown shown;
     std::string text;
     for (int i = 0; i < 400; ++i) text += "Line with **bold** and `code` and [a](b).\n";
-    shown.editor.setText(text);
+    shown.load(text.c_str());
     int tagChanges = 0;
     shown.buffer()->signal_apply_tag().connect(
         [&](const auto&, const auto&, const auto&) { ++tagChanges; }, true);
@@ -219,9 +224,9 @@ TEST(CodeEditor, SetTextKeepsTheCaretOrEndsIt) {
         {"empty text", "", 1, 0},
     };
     for (const Case& c : cases) {
-        shown.editor.setText("0123456789");
+        shown.load("0123456789");
         shown.caret(c.caretBefore);
-        shown.editor.setText(c.text);
+        shown.load(c.text);
         const auto insert = shown.buffer()->get_insert()->get_iter();
         EXPECT_EQ(shown.editor.tagMirror().offsetOf(insert), c.caretAfter) << c.name;
         EXPECT_EQ(shown.editor.text(), c.text) << c.name;
@@ -230,11 +235,21 @@ TEST(CodeEditor, SetTextKeepsTheCaretOrEndsIt) {
     EXPECT_EQ(changes, 0);
 }
 
+// A new text is styled on the main loop; an edit that comes first styles all of it at once.
+TEST(CodeEditor, AnEditBeforeTheNewTextIsStyledStylesItAll) {
+    Shown shown;
+    shown.editor.setText(sample);
+    shown.editor.setPalette(AppTheme(AppTheme::forest).palette());
+    shown.caret(2);
+    shown.type("x");
+    EXPECT_TRUE(showsWholeStyling(shown.editor, AppTheme(AppTheme::forest).palette()));
+}
+
 // While an input method shows a preedit nothing is restyled; the text still follows every
 // commit, and the end of the composition restyles what changed meanwhile.
 TEST(CodeEditor, PreeditDefersTheRestyle) {
     Shown shown;
-    shown.editor.setText("**a* x");
+    shown.load("**a* x");
     int changes = 0;
     shown.editor.signalTextChanged().connect([&] { ++changes; });
     GtkTextView* view = shown.editor.textView().gobj();
@@ -252,16 +267,18 @@ TEST(CodeEditor, PreeditDefersTheRestyle) {
 
 TEST(CodeEditor, PaletteAndFontsRestyleOnlyWhenTheyDiffer) {
     Shown shown;
-    shown.editor.setText(sample);
+    shown.load(sample);
     int tagChanges = 0;
     shown.buffer()->signal_apply_tag().connect(
         [&](const auto&, const auto&, const auto&) { ++tagChanges; }, true);
     shown.editor.setPalette(latte());
     shown.editor.setFonts(testFonts);
+    settle();
     EXPECT_EQ(tagChanges, 0);
 
     const Palette& dark = AppTheme(AppTheme::midnight).palette();
     shown.editor.setPalette(dark);
+    settle();
     EXPECT_GT(tagChanges, 0);
     EXPECT_TRUE(showsWholeStyling(shown.editor, dark));
     const std::size_t tags = shown.editor.tagMirror().tagCount();

@@ -2,7 +2,6 @@
 // its header controls disabled, typed keys kept from the documents, open questions and file
 // choosers cancelled with nothing written, and unlocking with the account's password
 // (pam_wrapper's pam_matrix stands in for the system's accounts).
-#include <gdk/x11/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
 
@@ -19,6 +18,9 @@
 #include "tests/Support/GtkTesting.hpp"
 #include "tests/Support/PamWrapper.hpp"
 #include "tests/Support/TempFolder.hpp"
+
+// Last: Xlib's macros must not reach the C++ headers above.
+#include <gdk/x11/gdkx.h>
 
 namespace tolva {
 namespace {

@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <list>
 
+#include "App/Shell/AppLock.hpp"
 #include "App/Shell/Gtk/BackgroundTask.hpp"
 #include "App/Shell/Gtk/Dialogs.hpp"
 #include "App/Shell/Gtk/DocumentWindow.hpp"
+#include "App/Shell/Gtk/LockWindowGuard.hpp"
 #include "App/Shell/SessionStore.hpp"
 #include "App/Shell/Settings.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/LogindNotices.hpp"
 #include "Platform/MainLoop.hpp"
+#include "Platform/Pam/PamAuthenticator.hpp"
 
 namespace tolva {
 
@@ -28,6 +32,7 @@ constexpr Accelerator accelerators[] = {
     {"app.new", "<Control>n"},
     {"app.open", "<Control>o"},
     {"app.quit", "<Control>q"},
+    {"app.lock-now", "<Control><Shift>l"},
     {"win.save", "<Control>s"},
     {"win.save-as", "<Control><Shift>s"},
     {"win.close", "<Control>w"},
@@ -59,6 +64,16 @@ Glib::RefPtr<TolvaMdApplication> TolvaMdApplication::create(Settings& settings,
 void TolvaMdApplication::on_startup() {
     Gtk::Application::on_startup();
     settings_.setExecutor(MainLoop::invoke);
+    // Launch work, in this order: the privacy lock first (its input filter on every window,
+    // the inactivity timer reading this program's settings, the sleep and session notices).
+    AppLock::Services lockServices;
+    lockServices.windows = std::make_unique<LockWindowGuard>();
+    lockServices.notices = std::make_unique<LogindNotices>();
+    lockServices.authenticator = std::make_unique<PamAuthenticator>();
+    lockServices.lockMinutes = [&settings = settings_] { return settings.lockMinutes(); };
+    AppLock::shared().start(std::move(lockServices));
+    // Always enabled, also while locked and with no window open.
+    add_action("lock-now", [] { AppLock::shared().lock(); });
     add_action("new", [this] { newDocument().present(); });
     add_action("open", [this] { chooseFilesToOpen(); });
     add_action("quit", [this] { quitAll(); });

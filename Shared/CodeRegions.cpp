@@ -148,7 +148,34 @@ std::vector<CodeRegions::Region> CodeRegions::of(MarkdownNode document, std::str
     return merged;
 }
 
-bool CodeRegions::holds(MarkdownNode document, std::string_view needle) {
+bool CodeRegions::holds(MarkdownNode document, std::string_view text, std::string_view needle) {
+    // The 1-based lines that hold the needle, in order, counted only up to the last of them.
+    std::vector<int> marked;
+    const bool loneCR = text.find('\r') != std::string_view::npos;
+    int line = 1;
+    std::size_t counted = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + 1)) {
+        const std::string_view between = text.substr(counted, at - counted);
+        line += static_cast<int>(std::count(between.begin(), between.end(), '\n'));
+        if (loneCR) {
+            for (std::size_t i = 0; i < between.size(); ++i) {
+                if (between[i] == '\r' && counted + i + 1 < text.size() &&
+                    text[counted + i + 1] != '\n') {
+                    ++line;
+                }
+            }
+        }
+        counted = at;
+        if (marked.empty() || marked.back() != line) marked.push_back(line);
+    }
+    if (marked.empty()) return false;
+    const auto marks = [&](const SourceRange& range) {
+        if (range.start.line <= 0) return true;  // no range: look inside
+        const auto first = std::lower_bound(marked.begin(), marked.end(), range.start.line);
+        return first != marked.end() && *first <= range.end.line;
+    };
+
     int open = 0;
     MarkdownNode openIn;
     for (MarkdownWalk walk(document); walk.next();) {
@@ -157,26 +184,29 @@ bool CodeRegions::holds(MarkdownNode document, std::string_view needle) {
             if (node == openIn) open = 0;
             continue;
         }
-        const std::string_view literal = node.literal();
-        switch (node.kind()) {
+        const MarkdownKind kind = node.kind();
+        if (kind != MarkdownKind::document && !marks(node.sourceRange())) {
+            walk.skipChildren();
+            continue;
+        }
+        const auto found = [&] { return node.literal().find(needle) != std::string_view::npos; };
+        switch (kind) {
             case MarkdownKind::codeBlock:
             case MarkdownKind::code:
-                if (literal.find(needle) != std::string_view::npos) return true;
+                if (found()) return true;
                 break;
             case MarkdownKind::htmlBlock:
-                if (literal.find(needle) != std::string_view::npos && holdsElement(literal)) {
-                    return true;
-                }
+                if (found() && holdsElement(node.literal())) return true;
                 break;
             case MarkdownKind::inlineHTML: {
-                const int balance = tagBalance(literal);
+                const int balance = tagBalance(node.literal());
                 if (open == 0 && balance > 0) openIn = node.parent();
                 open = std::max(open + balance, 0);
-                if (open > 0 && literal.find(needle) != std::string_view::npos) return true;
+                if (open > 0 && found()) return true;
                 break;
             }
             case MarkdownKind::text:
-                if (open > 0 && literal.find(needle) != std::string_view::npos) return true;
+                if (open > 0 && found()) return true;
                 break;
             default:
                 break;

@@ -22,8 +22,9 @@ struct CodeRegions {
     // The code regions of `text`, parsed as `document`, in text order and not overlapping.
     static std::vector<Region> of(MarkdownNode document, std::string_view text);
 
-    // Whether any code of a parsed document holds `needle` (the math placeholders' lead).
-    static bool holds(MarkdownNode document, std::string_view needle);
+    // Whether any code of `document`, parsed from `text`, holds `needle` (the math
+    // placeholders' lead). Only the blocks whose lines hold the needle are walked into.
+    static bool holds(MarkdownNode document, std::string_view text, std::string_view needle);
 };
 
 }  // namespace tolva

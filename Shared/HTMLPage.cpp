@@ -214,7 +214,8 @@ std::string HTMLPage::render(std::string_view markdown, const std::filesystem::p
     MathExtractor::Extraction math = MathExtractor::extract(capped);
     MarkdownTree tree = MarkdownTree::parse(math.text);
     if (!math.formulas.empty() &&
-        (mayHoldCode(math.formulas) || CodeRegions::holds(tree.document(), placeholderLead))) {
+        (mayHoldCode(math.formulas) ||
+         CodeRegions::holds(tree.document(), math.text, placeholderLead))) {
         // Some text that the parser reads as code held a dollar sign that the extraction took
         // for math (an indented block, a fence inside a list or a quote, raw pre or code), or
         // a formula may have taken in code: the formulas are taken again, none of them from

@@ -176,6 +176,7 @@ TEST(CodeRegions, RegionsOfAText) {
     EXPECT_EQ(dollars, (std::vector<bool>{true, true, true, false}));
     EXPECT_FALSE(inCode(0));
     EXPECT_FALSE(inCode(text.find(" c")));
-    EXPECT_TRUE(CodeRegions::holds(tree.document(), "$"));
-    EXPECT_FALSE(CodeRegions::holds(MarkdownTree::parse("$a$ `b` <code>c</code>").document(), "$"));
+    EXPECT_TRUE(CodeRegions::holds(tree.document(), text, "$"));
+    const std::string plain = "$a$ `b` <code>c</code>\n\n    d\n\n> $e$\n";
+    EXPECT_FALSE(CodeRegions::holds(MarkdownTree::parse(plain).document(), plain, "$"));
 }

@@ -489,6 +489,7 @@ void DocumentWindow::closeNow(const std::function<void(bool)>& done) {
 }
 
 void DocumentWindow::exportDocument(EditorValues::ExportKind kind) {
+    // Nothing of a locked window's text may leave it.
     if (AppLock::shared().isLocked()) return;
     const bool pdf = kind == EditorValues::ExportKind::pdf;
     FileRequest request;

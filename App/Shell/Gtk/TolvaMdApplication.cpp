@@ -274,11 +274,18 @@ void TolvaMdApplication::chooseFilesToOpen() {
         Glib::RefPtr<Gtk::FileChooserNative> self = *entry;
         std::vector<std::filesystem::path> files;
         if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
-            auto list = self->get_files();
-            for (guint i = 0; i < list->get_n_items(); ++i) {
-                auto file = std::dynamic_pointer_cast<Gio::File>(list->get_object(i));
-                if (file && !file->get_path().empty()) files.emplace_back(file->get_path());
+            // Read through the C interface: the list holds GFile objects of types that the
+            // C++ binding does not wrap as Gio::File.
+            GListModel* list = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(self->gobj()));
+            for (guint i = 0; list && i < g_list_model_get_n_items(list); ++i) {
+                auto* file = static_cast<GFile*>(g_list_model_get_item(list, i));
+                if (char* path = g_file_get_path(file)) {
+                    files.emplace_back(path);
+                    g_free(path);
+                }
+                g_object_unref(file);
             }
+            if (list) g_object_unref(list);
         }
         self->hide();
         Glib::signal_idle().connect_once([entry] { open.erase(entry); });

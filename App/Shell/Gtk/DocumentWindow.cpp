@@ -15,30 +15,21 @@
 #include <list>
 #include <system_error>
 
+#include "App/Editing/Gtk/CodeEditor.hpp"
+#include "App/Editing/Gtk/LiveEditor.hpp"
+#include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
+#include "App/Editing/ScrollSync.hpp"
+#include "App/Shell/AppLock.hpp"
 #include "App/Shell/Gtk/BackgroundTask.hpp"
 #include "App/Shell/Gtk/Dialogs.hpp"
+#include "App/Shell/Gtk/DocumentLock.hpp"
+#include "App/Shell/Gtk/PdfExporter.hpp"
+#include "App/Shell/Gtk/PreviewPane.hpp"
 #include "App/Shell/SessionStore.hpp"
 #include "App/Shell/ViewMode.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Localization.hpp"
 #include "Shared/HTMLPage.hpp"
-
-#if __has_include("App/Editing/Gtk/LiveEditor.hpp")
-#include "App/Editing/Gtk/LiveEditor.hpp"
-#else
-#include "App/Shell/Gtk/StandInEditor.hpp"
-namespace tolva {
-using LiveEditor = StandInEditor;
-}
-#endif
-#include "App/Editing/Gtk/CodeEditor.hpp"
-#include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
-#include "App/Editing/ScrollSync.hpp"
-#include "App/Shell/Gtk/PreviewPane.hpp"
-#if __has_include("App/Shell/Gtk/PdfExporter.hpp")
-#include "App/Shell/Gtk/PdfExporter.hpp"
-#define TOLVA_HAS_PDF 1
-#endif
 
 namespace tolva {
 
@@ -146,6 +137,10 @@ DocumentWindow::DocumentWindow(DocumentState document, std::string mode, Stores 
     area_->box.set_vexpand(true);
     overlay_.set_child(area_->box);
     set_child(overlay_);
+    lock_ = std::make_unique<DocumentLock>(
+        AppLock::shared(), overlay_,
+        std::vector<Gtk::Widget*>{&modeBox_, &exportButton_, &lockButton_}, lockButton_,
+        EditorValues::palette(stores_.settings));
     addActions();
 
     css_ = Gtk::CssProvider::create();
@@ -257,7 +252,8 @@ void DocumentWindow::showMode() {
     };
     switch (ViewMode::shown(modeRaw_).value) {
         case ViewMode::write:
-            area_->live = std::make_unique<LiveEditor>();
+            area_->live = std::make_unique<LiveEditor>(EditorValues::palette(stores_.settings),
+                                                       EditorValues::fonts(stores_.settings));
             connect(*area_->live);
             area_->box.append(*area_->live);
             area_->live->focusText();
@@ -303,6 +299,7 @@ void DocumentWindow::applyAppearance() {
     const Palette palette = EditorValues::palette(stores_.settings);
     const FontSettings fonts = EditorValues::fonts(stores_.settings);
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = palette.dark;
+    if (lock_) lock_->setPalette(palette);
 
     const std::string id = "#" + cssName_;
     css_->load_from_data(id + "{background-color:" + palette.bg + ";color:" + palette.fg + ";}" +
@@ -492,6 +489,8 @@ void DocumentWindow::closeNow(const std::function<void(bool)>& done) {
 }
 
 void DocumentWindow::exportDocument(EditorValues::ExportKind kind) {
+    // Nothing of a locked window's text may leave it.
+    if (AppLock::shared().isLocked()) return;
     const bool pdf = kind == EditorValues::ExportKind::pdf;
     FileRequest request;
     request.title = pdf ? _("Export as PDF") : _("Export as HTML");
@@ -537,16 +536,12 @@ void DocumentWindow::runExport(EditorValues::ExportKind kind, std::filesystem::p
             alive_);
         return;
     }
-#ifdef TOLVA_HAS_PDF
     PdfExporter::exportPdf(
         std::move(text), std::move(baseDir), EditorValues::paper(stores_.settings.paper()), fonts,
         std::move(target),
         [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> error) {
             if (error && !alive.expired()) showExportError(*error);
         });
-#else
-    showExportError(_("PDF export is not available in this build."));
-#endif
 }
 
 void DocumentWindow::showExportError(const std::string& message) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "Platform/Localization.hpp"
 #include "Platform/RegularFile.hpp"
 #include "Platform/Unicode.hpp"
 #include "Shared/HTMLPage.hpp"
@@ -17,17 +18,19 @@ std::string readPrefix(const std::filesystem::path& file, std::size_t limit) {
     } catch (const RegularFile::Error& error) {
         switch (error.reason()) {
             case RegularFile::Error::Reason::folder:
-                throw PreviewProvider::Error(file.string() + " is a folder, not a file");
+                throw PreviewProvider::Error(
+                    compose(_("%1 is a folder, not a file"), {file.string()}));
             case RegularFile::Error::Reason::notRegular:
-                throw PreviewProvider::Error(file.string() + " is not a regular file");
+                throw PreviewProvider::Error(
+                    compose(_("%1 is not a regular file"), {file.string()}));
             case RegularFile::Error::Reason::cannotOpen:
-                throw PreviewProvider::Error("cannot open " + file.string() + ": " +
-                                             error.code().message());
+                throw PreviewProvider::Error(
+                    compose(_("cannot open %1: %2"), {file.string(), error.code().message()}));
             case RegularFile::Error::Reason::cannotRead:
                 break;
         }
-        throw PreviewProvider::Error("cannot read " + file.string() + ": " +
-                                     error.code().message());
+        throw PreviewProvider::Error(
+            compose(_("cannot read %1: %2"), {file.string(), error.code().message()}));
     }
 }
 

@@ -57,8 +57,8 @@ bool writeStandardOutput(const std::string& data) {
 }
 
 int showWindow(const std::string& title, const std::string& html, char* argv0) {
-    auto app =
-        Gtk::Application::create("io.github.tolva_md.Preview", Gio::Application::Flags::NON_UNIQUE);
+    auto app = Gtk::Application::create("org.tolvamd.TolvaMd.Preview",
+                                        Gio::Application::Flags::NON_UNIQUE);
     char* arguments[] = {argv0, nullptr};
     return app->make_window_and_run<tolva::PreviewWindow>(1, arguments, title, html);
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Platform/Resources.hpp"
+#include "Platform/Unicode.hpp"
 #include "Shared/Base64.hpp"
+#include "Shared/CodeRegions.hpp"
 #include "Shared/FrontMatter.hpp"
 #include "Shared/HTMLEscaping.hpp"
 #include "Shared/HTMLRenderer.hpp"
@@ -52,6 +54,39 @@ class ImageCollector {
         }
     }
 };
+
+// The first character of every math placeholder (U+E000).
+constexpr std::string_view placeholderLead = "\xEE\x80\x80";
+
+// Whether a formula's source may hold text that the parser reads as code when the dollar
+// signs are not taken: a backtick, a raw pre or code tag, or an indented line.
+bool mayHoldCode(const std::vector<MathExtractor::Formula>& formulas) {
+    const auto tagAt = [](std::string_view src, std::size_t at) {
+        for (std::string_view name : {"<pre", "<code"}) {
+            if (src.size() - at < name.size()) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < name.size(); ++i) {
+                same = same && (src[at + i] | 0x20) == (name[i] | 0x20);
+            }
+            if (same) return true;
+        }
+        return false;
+    };
+    for (const MathExtractor::Formula& formula : formulas) {
+        const std::string_view src = formula.src;
+        if (src.find('`') != std::string_view::npos) return true;
+        for (std::size_t at = src.find('<'); at != std::string_view::npos;
+             at = src.find('<', at + 1)) {
+            if (tagAt(src, at)) return true;
+        }
+        for (std::size_t at = src.find_first_of("\n\r"); at != std::string_view::npos;
+             at = src.find_first_of("\n\r", at + 1)) {
+            const std::string_view next = src.substr(at + 1);
+            if (next.starts_with("    ") || next.starts_with('\t')) return true;
+        }
+    }
+    return false;
+}
 
 // An image source as the document wrote it. The math extraction runs before parsing, so a
 // dollar-sign formula inside a source reaches the tree as its placeholder; each placeholder of
@@ -176,9 +211,25 @@ std::string HTMLPage::render(std::string_view markdown, const std::filesystem::p
                              std::string_view extraCSS, std::stop_token stop) {
     const FrontMatter split = splitFrontMatter(markdown);
     const std::string capped = MarkdownLimits::capNesting(split.body, MarkdownLimits::nestingLimit);
-    const MathExtractor::Extraction math = MathExtractor::extract(capped);
-
-    const MarkdownTree tree = MarkdownTree::parse(math.text);
+    MathExtractor::Extraction math = MathExtractor::extract(capped);
+    MarkdownTree tree = MarkdownTree::parse(math.text);
+    if (!math.formulas.empty() &&
+        (mayHoldCode(math.formulas) ||
+         CodeRegions::holds(tree.document(), math.text, placeholderLead))) {
+        // Some text that the parser reads as code held a dollar sign that the extraction took
+        // for math (an indented block, a fence inside a list or a quote, raw pre or code), or
+        // a formula may have taken in code: the formulas are taken again, none of them from
+        // or into the code of the text as written.
+        std::string wellFormed;
+        std::string_view text = capped;
+        if (!unicode::isValidUTF8(capped)) {
+            wellFormed = unicode::toUTF8(unicode::fromUTF8(capped));
+            text = wellFormed;
+        }
+        const MarkdownTree written = MarkdownTree::parse(text);
+        math = MathExtractor::extract(text, CodeRegions::of(written.document(), text));
+        tree = MarkdownTree::parse(math.text);
+    }
     ImageCollector collector;
     collector.collect(tree.document());
     const ImageMap images = loadImages(collector.sources, math.formulas, baseDir, std::move(stop));

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "Platform/Unicode.hpp"
+#include "Shared/CodeRegions.hpp"
 #include "Shared/HTMLEscaping.hpp"
 #include "Shared/LaTeX.hpp"
 
@@ -131,13 +132,19 @@ class BacktickRuns {
 // that no rule applies to are passed over a byte at a time without looking at characters.
 class Scanner {
   public:
-    explicit Scanner(std::string_view text) : text_(text), chars_(text) {}
+    Scanner(std::string_view text, const std::vector<CodeRegions::Region>& code)
+        : text_(text), chars_(text), code_(code) {}
 
     MathExtractor::Extraction run() {
         const std::size_t n = text_.size();
         std::size_t m = 0;
         // Once the last formula is taken, no rule changes anything: the rest is copied.
         while (m < n && result_.formulas.size() < MathExtractor::kMaxFormulas) {
+            // Code is copied as it is.
+            if (const CodeRegions::Region* code = codeFrom(m); code && code->start <= m) {
+                m = std::max(code->end, m + 1);
+                continue;
+            }
             if (m == 0 || isLineEndByte(text_[m - 1])) {
                 if (auto end = fencedBlockEnd(m)) {
                     m = *end;
@@ -166,6 +173,18 @@ class Scanner {
     }
 
   private:
+    // The first code region that ends after m. Positions asked for only grow.
+    const CodeRegions::Region* codeFrom(std::size_t m) {
+        while (codeAt_ < code_.size() && code_[codeAt_].end <= m) ++codeAt_;
+        return codeAt_ < code_.size() ? &code_[codeAt_] : nullptr;
+    }
+
+    // Where the code after m begins: a formula that reaches it is none.
+    std::size_t codeLimit(std::size_t m) {
+        const CodeRegions::Region* code = codeFrom(m);
+        return code ? code->start : text_.size();
+    }
+
     // From an ordinary character at m, the next character that begins with a special byte,
     // or the end of the text. A special byte that is not a character's first (an ASCII
     // character after a prepended mark) belongs to an ordinary character too.
@@ -222,8 +241,9 @@ class Scanner {
     // "$$" at m: closed by the first later "$$" that begins at most kMaxDisplaySpan characters
     // after m. Backslashes and line feeds do not matter here.
     std::optional<std::size_t> display(std::size_t m) {
+        const std::size_t limit = codeLimit(m);
         std::size_t count = 2;  // characters from m to i
-        for (std::size_t i = m + 2; i < text_.size() && count <= kMaxDisplaySpan;
+        for (std::size_t i = m + 2; i + 1 < limit && count <= kMaxDisplaySpan;
              i = chars_.next(i), ++count) {
             if (chars_.is(i, '$') && chars_.is(i + 1, '$')) {
                 take(m, m + 2, i, i + 2, true);
@@ -237,7 +257,7 @@ class Scanner {
     // characters (a backslash skips the character after it), when the content is not empty,
     // neither starts nor ends with white space and the closing sign is not followed by a digit.
     std::optional<std::size_t> inlineFormula(std::size_t m) {
-        const std::size_t n = text_.size();
+        const std::size_t n = codeLimit(m);
         std::size_t v = m + 1;
         std::size_t count = 1;   // characters from m to v
         std::size_t before = m;  // the character before v
@@ -257,7 +277,7 @@ class Scanner {
             }
             const bool closes = count > 1 && !unicode::isWhitespace(chars_.first(m + 1)) &&
                                 !unicode::isWhitespace(chars_.first(before)) &&
-                                (v + 1 >= n || !unicode::isNumber(chars_.first(v + 1)));
+                                (v + 1 >= text_.size() || !unicode::isNumber(chars_.first(v + 1)));
             if (!closes) return std::nullopt;
             take(m, m + 1, v, v + 1, false);
             return v + 1;
@@ -280,6 +300,8 @@ class Scanner {
 
     std::string_view text_;
     Characters chars_;
+    const std::vector<CodeRegions::Region>& code_;
+    std::size_t codeAt_ = 0;
     std::optional<BacktickRuns> runs_;
     MathExtractor::Extraction result_;
     std::size_t copied_ = 0;
@@ -477,6 +499,11 @@ std::string MathExtractor::placeholder(bool display, std::size_t index) {
 }
 
 MathExtractor::Extraction MathExtractor::extract(std::string_view markdown) {
+    return extract(markdown, {});
+}
+
+MathExtractor::Extraction MathExtractor::extract(std::string_view markdown,
+                                                 const std::vector<CodeRegions::Region>& code) {
     if (markdown.find('$') == std::string_view::npos) return {std::string(markdown), {}};
     // The scan reads well-formed UTF-8; any other sequence is taken as U+FFFD.
     std::string repaired;
@@ -485,7 +512,7 @@ MathExtractor::Extraction MathExtractor::extract(std::string_view markdown) {
         repaired = unicode::toUTF8(unicode::fromUTF8(markdown));
         text = repaired;
     }
-    Extraction result = Scanner(text).run();
+    Extraction result = Scanner(text, code).run();
     // Without formulas the text goes on unchanged, byte for byte.
     if (result.formulas.empty()) result.text = std::string(markdown);
     return result;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Shared/CodeRegions.hpp"
+
 namespace tolva {
 
 // Takes TeX formulas between dollar signs out of a Markdown text before it is parsed, and puts
@@ -27,6 +29,11 @@ struct MathExtractor {
     // The Markdown text (UTF-8) with every formula replaced by its placeholder; a display
     // formula's placeholder stands between blank lines, in a paragraph of its own.
     static Extraction extract(std::string_view markdown);
+    // The same, with no formula taken from the text's code (well-formed UTF-8 only: the
+    // regions are byte ranges of `markdown` itself): a dollar sign there is text, and a
+    // formula that would reach into code is none.
+    static Extraction extract(std::string_view markdown,
+                              const std::vector<CodeRegions::Region>& code);
 
     // The body HTML with each formula's placeholder replaced: in text by the formula's `math`
     // element (display formulas in a div of class "math", inline ones in a span of class

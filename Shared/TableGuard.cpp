@@ -56,9 +56,16 @@ int tableColumns(cmark_node* node) {
     return node ? cmark_gfm_extensions_get_table_columns(node) : 0;
 }
 
-bool isTable(cmark_node* node) {
-    const char* type = cmark_node_get_type_string(node);
-    return type && std::string_view(type) == "table" && tableColumns(node) > 0;
+// The extension answers a column count for its tables only.
+bool isTable(cmark_node* node) { return tableColumns(node) > 0; }
+
+// Whether the line's first byte after its blanks can start a delimiter row: most lines are
+// passed on without being looked at further.
+bool mayBeDelimiterRow(cmark_parser* parser, const unsigned char* input, int len) {
+    const int first = cmark_parser_get_first_nonspace(parser);
+    if (first >= len) return false;
+    const unsigned char c = input[first];
+    return c == '|' || c == '-' || c == ':';
 }
 
 const cmark_syntax_extension& original() {
@@ -93,6 +100,7 @@ cmark_node* guardedOpen(cmark_syntax_extension* self, int indented, cmark_parser
     if (indented) return call();
 
     if (cmark_node_get_type(parent) == CMARK_NODE_PARAGRAPH) {
+        if (!mayBeDelimiterRow(parser, input, len)) return call();
         const std::string_view line = rowText(parser, input, len);
         if (!TableGuard::isDelimiterRow(line)) return call();
         const int startLine = cmark_node_get_start_line(parent);

@@ -11,7 +11,7 @@ packages=(
   libicu-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtkmm-4.0-dev libwebkitgtk-6.0-dev libfontconfig-dev libpango1.0-dev
   libpam0g-dev libpam-wrapper libxml2-dev
-  xvfb xauth dbus-x11
+  xvfb xauth dbus dbus-x11 xdotool imagemagick libglib2.0-bin desktop-file-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils python3 python3-dbusmock locales xdotool
 )

@@ -35,12 +35,19 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan
 
+# Each target starts from the seeds kept in tests/Fuzz/corpus/<target>/ and from what its earlier
+# runs in this build found: it runs on a working copy in the build folder, so the tree is never
+# written and the copy grows from run to run.
 if compgen -G "build-asan/fuzz/*" >/dev/null; then
   for target in build-asan/fuzz/*; do
     [ -x "$target" ] || continue
-    echo "fuzz: $(basename "$target") for ${fuzz_seconds}s"
-    corpus=$(mktemp -d)
+    name=$(basename "$target")
+    corpus="build-asan/fuzz-corpus/$name"
+    mkdir -p "$corpus"
+    if [ -d "tests/Fuzz/corpus/$name" ]; then
+      cp -n "tests/Fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
+    fi
+    echo "fuzz: $name for ${fuzz_seconds}s from $(find "$corpus" -type f | wc -l) inputs"
     "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 -timeout=10 "$corpus" 2>&1 | tail -n 3
-    rm -rf "$corpus"
   done
 fi

@@ -8,6 +8,7 @@
 
 #include "App/Shell/Settings.hpp"
 #include "Platform/GLibHandles.hpp"
+#include "Platform/Localization.hpp"
 
 namespace tolva {
 
@@ -63,13 +64,14 @@ void DefaultApp::makeDefault() {
     if (list.empty()) return;
     glib::Object<GDesktopAppInfo> self(g_desktop_app_info_new(std::string(desktopId).c_str()));
     if (!self) {
-        throw Error("The desktop entry " + std::string(desktopId) + " is not installed.");
+        throw Error(compose(_("The desktop entry %1 is not installed."), {desktopId}));
     }
     for (const std::string& type : list) {
         GError* raw = nullptr;
         if (!g_app_info_set_as_default_for_type(G_APP_INFO(self.get()), type.c_str(), &raw)) {
             glib::Error error(raw);
-            throw Error(error ? error->message : "The default application could not be changed.");
+            throw Error(error ? error->message
+                              : _("The default application could not be changed."));
         }
     }
 }

@@ -12,8 +12,8 @@ namespace tolva {
 class Settings;
 
 // Makes the application the desktop's default opener of Markdown files, through the desktop
-// entry tolva-md.desktop and GIO's default-application table (mimeapps.list). Keeps no state
-// of its own: every member asks GIO afresh. Called on the main thread.
+// entry org.tolvamd.TolvaMd.desktop and GIO's default-application table (mimeapps.list). Keeps no
+// state of its own: every member asks GIO afresh. Called on the main thread.
 struct DefaultApp {
     // What GIO reports when it cannot change the table; what() is its message.
     class Error : public std::runtime_error {
@@ -23,11 +23,11 @@ struct DefaultApp {
 
     // An application as the desktop knows it.
     struct Application {
-        std::string id;    // desktop entry id, "tolva-md.desktop"
+        std::string id;    // desktop entry id, "org.tolvamd.TolvaMd.desktop"
         std::string name;  // the name to show
     };
 
-    static constexpr std::string_view desktopId = "tolva-md.desktop";
+    static constexpr std::string_view desktopId = "org.tolvamd.TolvaMd.desktop";
 
     // The Markdown content types, in order: text/markdown, text/x-markdown.
     static const std::vector<std::string>& types();

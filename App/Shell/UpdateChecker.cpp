@@ -11,6 +11,7 @@
 
 #include "BuildInfo.hpp"
 #include "Platform/CurlHandles.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Regex.hpp"
 #include "Platform/Unicode.hpp"
 
@@ -18,8 +19,8 @@ namespace tolva {
 
 namespace {
 
-constexpr const char* notConfigured = "Update source is not configured.";
-constexpr const char* unexpected = "Unexpected response.";
+constexpr const char* notConfigured = N_("Update source is not configured.");
+constexpr const char* unexpected = N_("Unexpected response.");
 
 // Parses an absolute URL of a scheme curl supports; none when it is not one.
 curl::URL parseURL(std::string_view text) {
@@ -120,12 +121,12 @@ UpdateChecker::State decide(const Response& response, std::string_view current) 
     const bool stoppedAtLimit = response.code == CURLE_WRITE_ERROR && response.oversized;
     if (response.code != CURLE_OK && !stoppedAtLimit) return UpdateChecker::Failed{response.error};
     if (response.status == 200) {
-        if (response.oversized) return UpdateChecker::Failed{unexpected};
+        if (response.oversized) return UpdateChecker::Failed{_(unexpected)};
         return UpdateChecker::evaluate(response.body, current);
     }
-    if (response.status == 404) return UpdateChecker::Failed{"No releases published yet."};
-    return UpdateChecker::Failed{"GitHub answered " + std::to_string(response.status) +
-                                 ". Try again later."};
+    if (response.status == 404) return UpdateChecker::Failed{_("No releases published yet.")};
+    return UpdateChecker::Failed{
+        compose(_("GitHub answered %1. Try again later."), {std::to_string(response.status)})};
 }
 
 // A JSON text field that must be there.
@@ -247,12 +248,12 @@ void UpdateChecker::check() {
     static const Regex repoPattern(u"^[A-Za-z0-9-]{1,39}/[A-Za-z0-9._-]{1,100}$");
     const Service& service = shared_->service;
     if (!repoPattern.isFound(unicode::fromUTF8(service.repo))) {
-        shared_->set(Failed{notConfigured});
+        shared_->set(Failed{_(notConfigured)});
         return;
     }
     const std::string url = service.apiBase + "/repos/" + service.repo + "/releases/latest";
     if (!parseURL(url)) {
-        shared_->set(Failed{notConfigured});
+        shared_->set(Failed{_(notConfigured)});
         return;
     }
     shared_->set(Checking{});
@@ -289,16 +290,16 @@ const std::string& UpdateChecker::repo() {
 
 UpdateChecker::State UpdateChecker::evaluate(std::string_view body, std::string_view current) {
     const std::optional<Release> release = decodeRelease(body);
-    if (!release) return Failed{unexpected};
+    if (!release) return Failed{_(unexpected)};
 
     std::string_view tag = release->tag;
     if (!tag.empty() && tag.front() == 'v') tag.remove_prefix(1);
     // The whole tag must be the version: "$" alone would also admit a final line break.
     static const Regex tagPattern(u"^\\d{1,6}(\\.\\d{1,6}){0,3}$");
-    if (!tagPattern.matchesWhole(unicode::fromUTF8(tag))) return Failed{unexpected};
+    if (!tagPattern.matchesWhole(unicode::fromUTF8(tag))) return Failed{_(unexpected)};
 
     std::optional<std::string> page = safeGitHubURL(release->page);
-    if (!page) return Failed{unexpected};
+    if (!page) return Failed{_(unexpected)};
 
     if (release->draft || release->prerelease || compare(tag, current) != Order::descending) {
         return UpToDate{std::string(current)};

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers for tests that drive real windows under a display server.
+// Helpers for tests that drive real windows under a display server (the main loop and the
+// web view helpers are WebViewTesting's).
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <gtkmm/messagedialog.h>
@@ -15,25 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/Support/WebViewTesting.hpp"
+
 namespace tolva::testing {
-
-// Runs the main loop until `done` holds or the time is up.
-inline bool spinUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        if (!g_main_context_pending(nullptr)) g_usleep(1000);
-    }
-    return true;
-}
-
-inline void spinFor(std::chrono::milliseconds span) {
-    const auto until = std::chrono::steady_clock::now() + span;
-    spinUntil([&] { return std::chrono::steady_clock::now() >= until; },
-              span + std::chrono::seconds(1));
-}
 
 // The visible message dialogs, oldest first.
 inline std::vector<Gtk::MessageDialog*> messageDialogs() {

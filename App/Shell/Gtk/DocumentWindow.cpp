@@ -15,30 +15,19 @@
 #include <list>
 #include <system_error>
 
+#include "App/Editing/Gtk/CodeEditor.hpp"
+#include "App/Editing/Gtk/LiveEditor.hpp"
+#include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
+#include "App/Editing/ScrollSync.hpp"
 #include "App/Shell/Gtk/BackgroundTask.hpp"
 #include "App/Shell/Gtk/Dialogs.hpp"
+#include "App/Shell/Gtk/PdfExporter.hpp"
+#include "App/Shell/Gtk/PreviewPane.hpp"
 #include "App/Shell/SessionStore.hpp"
 #include "App/Shell/ViewMode.hpp"
 #include "Platform/AtomicFile.hpp"
 #include "Platform/Localization.hpp"
 #include "Shared/HTMLPage.hpp"
-
-#if __has_include("App/Editing/Gtk/LiveEditor.hpp")
-#include "App/Editing/Gtk/LiveEditor.hpp"
-#else
-#include "App/Shell/Gtk/StandInEditor.hpp"
-namespace tolva {
-using LiveEditor = StandInEditor;
-}
-#endif
-#include "App/Editing/Gtk/CodeEditor.hpp"
-#include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
-#include "App/Editing/ScrollSync.hpp"
-#include "App/Shell/Gtk/PreviewPane.hpp"
-#if __has_include("App/Shell/Gtk/PdfExporter.hpp")
-#include "App/Shell/Gtk/PdfExporter.hpp"
-#define TOLVA_HAS_PDF 1
-#endif
 
 namespace tolva {
 
@@ -257,7 +246,8 @@ void DocumentWindow::showMode() {
     };
     switch (ViewMode::shown(modeRaw_).value) {
         case ViewMode::write:
-            area_->live = std::make_unique<LiveEditor>();
+            area_->live = std::make_unique<LiveEditor>(EditorValues::palette(stores_.settings),
+                                                       EditorValues::fonts(stores_.settings));
             connect(*area_->live);
             area_->box.append(*area_->live);
             area_->live->focusText();
@@ -537,16 +527,12 @@ void DocumentWindow::runExport(EditorValues::ExportKind kind, std::filesystem::p
             alive_);
         return;
     }
-#ifdef TOLVA_HAS_PDF
     PdfExporter::exportPdf(
         std::move(text), std::move(baseDir), EditorValues::paper(stores_.settings.paper()), fonts,
         std::move(target),
         [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> error) {
             if (error && !alive.expired()) showExportError(*error);
         });
-#else
-    showExportError(_("PDF export is not available in this build."));
-#endif
 }
 
 void DocumentWindow::showExportError(const std::string& message) {

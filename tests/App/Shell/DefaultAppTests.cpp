@@ -31,10 +31,10 @@ struct Desktop {
         std::filesystem::create_directories(applications);
         std::filesystem::create_directories(config);
         std::filesystem::create_directories(root / "system");
-        std::string entry = readFile(tolva::Resources::path("tolva-md.desktop"));
+        std::string entry = readFile(tolva::Resources::path("org.tolvamd.TolvaMd.desktop"));
         const auto exec = entry.find("Exec=tolva-md");
         if (exec != std::string::npos) entry.replace(exec, 13, "Exec=true");
-        writeFile(applications / "tolva-md.desktop", entry);
+        writeFile(applications / "org.tolvamd.TolvaMd.desktop", entry);
         writeFile(applications / "other-editor.desktop",
                   "[Desktop Entry]\nType=Application\nName=Other Editor\nExec=true %F\n"
                   "MimeType=text/markdown;text/x-markdown;\n");
@@ -110,7 +110,7 @@ TEST(DefaultApp, MakeDefaultClaimsEveryTypeAndCurrentFollows) {
     DefaultApp::makeDefault();
     EXPECT_TRUE(DefaultApp::isDefault());
     EXPECT_EQ(DefaultApp::current()->name, "Tolva md");
-    EXPECT_EQ(opener("text/x-markdown"), "tolva-md.desktop");
+    EXPECT_EQ(opener("text/x-markdown"), "org.tolvamd.TolvaMd.desktop");
 
     // When the system cannot record the choice, its error reaches the caller.
     setDefault("other-editor.desktop", "text/markdown");
@@ -155,23 +155,23 @@ TEST(DefaultApp, FirstLaunchClaimsOnceFromAnInstalledCopy) {
          false,
          {"/home/someone/Downloads/tolva-md", "/usr/bin/tolva-md"},
          true,
-         "tolva-md.desktop",
-         "tolva-md.desktop"},
+         "org.tolvamd.TolvaMd.desktop",
+         "org.tolvamd.TolvaMd.desktop"},
         {"installed, another editor is default",
          false,
          false,
          false,
          {"/usr/local/bin/tolva-md"},
          true,
-         "tolva-md.desktop",
-         "tolva-md.desktop"},
+         "org.tolvamd.TolvaMd.desktop",
+         "org.tolvamd.TolvaMd.desktop"},
         {"installed and already default: no request",
          false,
          true,
          false,
          {"/home/someone/.local/bin/tolva-md"},
          true,
-         "tolva-md.desktop",
+         "org.tolvamd.TolvaMd.desktop",
          "other-editor.desktop"},
         {"failed claim is not retried",
          false,
@@ -207,7 +207,8 @@ TEST(DefaultApp, FirstLaunchClaimsOnceFromAnInstalledCopy) {
          "other-editor.desktop"},
     };
     for (const Case& c : cases) {
-        setDefault(c.alreadyDefault ? "tolva-md.desktop" : "other-editor.desktop", "text/markdown");
+        setDefault(c.alreadyDefault ? "org.tolvamd.TolvaMd.desktop" : "other-editor.desktop",
+                   "text/markdown");
         setDefault("other-editor.desktop", "text/x-markdown");
         TempFolder folder;
         Settings settings(folder / "settings.ini");

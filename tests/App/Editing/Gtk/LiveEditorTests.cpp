@@ -47,6 +47,15 @@ void settle() {
 
 Palette latte() { return AppTheme(AppTheme::latte).palette(); }
 
+constexpr const char* windowTitle = "tolva-live-editor-test";
+
+// Real pointer and key events through the display server (XTEST), to the test's window.
+bool xdo(const std::string& commands) {
+    const std::string line = std::string("xdotool search --sync --name ") + windowTitle +
+                             " windowfocus --sync " + commands + " >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
 const std::u16string mixed =
     u"# Heading one \U0001F600\n"
     u"\n"
@@ -76,6 +85,7 @@ class LiveEditorTest : public ::testing::Test {
     void SetUp() override {
         window_ = std::make_unique<Gtk::Window>();
         window_->set_default_size(1000, 760);
+        window_->set_title(windowTitle);
         editor_ = Gtk::make_managed<LiveEditor>(latte());
         window_->set_child(*editor_);
         window_->present();
@@ -297,22 +307,52 @@ TEST_F(LiveEditorTest, NoRestyleWhileAPreeditShowsAndItsCommitRestylesAll) {
     EXPECT_TRUE(tagcheck::buffersAgree(view().mirror(), view().storage()));
 }
 
+// The pointer position of a character, in the window (the view fills it below the find bar).
+std::pair<int, int> pointAt(LiveTextView& view, std::size_t at) {
+    Gdk::Rectangle r;
+    view.get_iter_location(view.mirror().iterAt(at), r);
+    int x = 0, y = 0;
+    view.buffer_to_window_coords(Gtk::TextWindowType::WIDGET, r.get_x(), r.get_y(), x, y);
+    double wx = 0, wy = 0;
+    view.translate_coordinates(*dynamic_cast<Gtk::Widget*>(view.get_root()), x + 1, y + 4, wx, wy);
+    return {static_cast<int>(wx), static_cast<int>(wy)};
+}
+
+TEST_F(LiveEditorTest, AHeldPointerDefersConcealmentUntilItsRelease) {
+    editor_->setText("# Title\n\nSome **bold** text\n\nLast line\n");
+    caret(40);
+    ASSERT_FALSE(shown(0));
+    const auto [x, y] = pointAt(view(), 44);  // on "Last line"
+    ASSERT_TRUE(xdo("mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) +
+                    " mousedown 1"));
+    settle();
+    caret(3);  // the selection moves while the button is held: nothing changes
+    EXPECT_FALSE(shown(0));
+    EXPECT_FALSE(shown(14));
+    ASSERT_TRUE(xdo("mouseup 1"));
+    ASSERT_TRUE(spinUntil([&] { return shown(0) != false || shown(14); }));
+    EXPECT_TRUE(markersFollowTheCaret());
+}
+
 TEST_F(LiveEditorTest, CopyAndCutTakeTheSourceTextAndPasteGivesItBack) {
     const std::string source = "# Title\n\nSome **bold** and *it* text\n\nLast line\n";
     editor_->setText(source);
     caret(source.size() - 2);
     ASSERT_FALSE(shown(14));
     // A selection across hidden markers, made while the pointer is still held (concealment
-    // waits for the release), then copied.
-    view().cycle().selectionChanged(true);
-    {
-        // The selection is made without telling the cycle, as during a drag.
-        const sigc::connection block;
-        buffer()->select_range(view().mirror().iterAt(30), view().mirror().iterAt(2));
-    }
+    // waits for the release), then copied: the clipboard has the markers too.
+    const auto [x, y] = pointAt(view(), source.size() - 3);
+    ASSERT_TRUE(xdo("mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) +
+                    " mousedown 1"));
+    settle();
+    selectRange(2, 30);
+    ASSERT_FALSE(shown(14));
     g_signal_emit_by_name(view().gobj(), "copy-clipboard");
     EXPECT_EQ(clipboardText(), source.substr(2, 28));
+    ASSERT_TRUE(xdo("mouseup 1"));
+    settle();
 
+    selectRange(2, 30);
     g_signal_emit_by_name(view().gobj(), "cut-clipboard");
     settle();
     EXPECT_EQ(clipboardText(), source.substr(2, 28));
@@ -365,26 +405,36 @@ TEST_F(LiveEditorTest, TheColumnIsCentredAndFollowsTheWidth) {
 TEST_F(LiveEditorTest, FindBarFindsAndRevealsHiddenMarkup) {
     editor_->setText("# Title\n\nSome **Bold** text\n\nmore bold here\n");
     caret(0);
+    editor_->focusText();
+    settle();
     ASSERT_FALSE(shown(14));
     FindBar& find = editor_->findBar();
-    find.open();
-    EXPECT_TRUE(find.isOpen());
-    find.entry().set_text("**bo");  // case-insensitive, inside hidden markup
-    settle();
+    auto keys = [&](const std::string& what) {
+        ASSERT_TRUE(xdo("key --clearmodifiers --delay 20 " + what));
+        spinFor(std::chrono::milliseconds(100));
+    };
+    keys("ctrl+f");
+    ASSERT_TRUE(find.isOpen());
+    ASSERT_TRUE(xdo("type --delay 20 '**bo'"));  // case-insensitive, inside hidden markup
+    spinFor(std::chrono::milliseconds(150));
     EXPECT_EQ(view().selection(), (TextRange{14, 4}));
     EXPECT_TRUE(shown(14));  // the caret moved there: the markers show
-    find.entry().set_text("bold");
-    settle();
+    keys("BackSpace BackSpace BackSpace BackSpace");
+    ASSERT_TRUE(xdo("type --delay 20 'bold'"));
+    spinFor(std::chrono::milliseconds(150));
     EXPECT_EQ(view().selection(), (TextRange{16, 4}));
-    EXPECT_TRUE(find.find(false));
+    keys("Return");
     EXPECT_EQ(view().selection(), (TextRange{34, 4}));
-    EXPECT_TRUE(find.find(false));  // wraps around
+    keys("ctrl+g");  // wraps around
     EXPECT_EQ(view().selection(), (TextRange{16, 4}));
-    EXPECT_TRUE(find.find(true));
+    keys("shift+Return");
     EXPECT_EQ(view().selection(), (TextRange{34, 4}));
-    find.close();
+    keys("ctrl+shift+g");
+    EXPECT_EQ(view().selection(), (TextRange{16, 4}));
+    keys("Escape");
     EXPECT_FALSE(find.isOpen());
-    EXPECT_TRUE(view().has_focus());
+    EXPECT_TRUE(view().is_focus());  // the focus within the window (another may be active)
+    EXPECT_EQ(editor_->text(), "# Title\n\nSome **Bold** text\n\nmore bold here\n");
 }
 
 TEST_F(LiveEditorTest, ThePaletteRestylesOnlyWhenItDiffers) {

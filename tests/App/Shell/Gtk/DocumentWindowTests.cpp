@@ -10,22 +10,13 @@
 #include <memory>
 
 #include "App/Editing/AppTheme.hpp"
+#include "App/Editing/Gtk/CodeEditor.hpp"
+#include "App/Editing/Gtk/LiveEditor.hpp"
 #include "App/Shell/Gtk/DocumentWindow.hpp"
+#include "App/Shell/Gtk/PreviewPane.hpp"
 #include "App/Shell/SessionStore.hpp"
 #include "tests/Support/GtkTesting.hpp"
 #include "tests/Support/TempFolder.hpp"
-
-#if __has_include("App/Editing/Gtk/LiveEditor.hpp")
-#include "App/Editing/Gtk/LiveEditor.hpp"
-#define TOLVA_LIVE_EDITOR tolva::LiveEditor
-#else
-#include "App/Shell/Gtk/StandInEditor.hpp"
-#define TOLVA_LIVE_EDITOR tolva::StandInEditor
-#endif
-#include "App/Editing/Gtk/CodeEditor.hpp"
-#define TOLVA_CODE_EDITOR tolva::CodeEditor
-#include "App/Shell/Gtk/PreviewPane.hpp"
-#define TOLVA_PREVIEW tolva::PreviewPane
 
 namespace tolva {
 namespace {
@@ -274,17 +265,23 @@ TEST_F(WindowTest, EachModeShowsItsEditor) {
         Gtk::Widget* editor = window.editorWidget();
         const std::string shown = c.shown;
         if (shown == "write") {
-            EXPECT_NE(dynamic_cast<TOLVA_LIVE_EDITOR*>(editor), nullptr) << c.mode;
+            EXPECT_NE(dynamic_cast<LiveEditor*>(editor), nullptr) << c.mode;
         } else if (shown == "code") {
-            EXPECT_NE(dynamic_cast<TOLVA_CODE_EDITOR*>(editor), nullptr) << c.mode;
+            EXPECT_NE(dynamic_cast<CodeEditor*>(editor), nullptr) << c.mode;
         } else {
             auto* paned = dynamic_cast<Gtk::Paned*>(editor);
             ASSERT_NE(paned, nullptr) << c.mode;
-            EXPECT_NE(dynamic_cast<TOLVA_CODE_EDITOR*>(paned->get_start_child()), nullptr);
-            EXPECT_NE(dynamic_cast<TOLVA_PREVIEW*>(paned->get_end_child()), nullptr);
+            EXPECT_NE(dynamic_cast<CodeEditor*>(paned->get_start_child()), nullptr);
+            EXPECT_NE(dynamic_cast<PreviewPane*>(paned->get_end_child()), nullptr);
             spinUntil([&] { return paned->get_end_child()->get_width() > 0; });
             EXPECT_GE(paned->get_start_child()->get_width(), 260);
             EXPECT_GE(paned->get_end_child()->get_width(), 260);
+            auto* preview = dynamic_cast<PreviewPane*>(paned->get_end_child());
+            EXPECT_TRUE(spinUntil([&] {
+                return testing::evaluate(preview->webView(),
+                                         "(document.querySelector('main h1') || {}).textContent") ==
+                       "A";
+            })) << "the preview shows the rendered document";
         }
         int index = 0;
         int active = -1;
@@ -378,11 +375,100 @@ TEST_F(WindowTest, AnExportIntoAFolderWithoutWritePermissionShowsExportFailed) {
     ::chmod(locked.c_str(), 0755);
 }
 
+// A small opaque PNG of one colour.
+void writePNG(const std::filesystem::path& file) {
+    const guchar pixels[] = {200, 30, 30, 255, 200, 30, 30, 255,
+                             200, 30, 30, 255, 200, 30, 30, 255};
+    GBytes* bytes = g_bytes_new(pixels, sizeof pixels);
+    GdkTexture* texture = gdk_memory_texture_new(2, 2, GDK_MEMORY_R8G8B8A8, bytes, 8);
+    EXPECT_TRUE(gdk_texture_save_to_png(texture, file.c_str()));
+    g_object_unref(texture);
+    g_bytes_unref(bytes);
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, count);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(WindowTest, PDFExportUsesThePaperSettingAndHoldsTheWords) {
+    struct Case {
+        const char* paper;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"a4", "595 x 842 pts"}, {"letter", "612 x 792 pts"}, {"Letter", "595 x 842 pts"}};
+    writePNG(folder_ / "orchard.png");
+    const auto file = folder_ / "report.md";
+    writeFile(file,
+              "# Harvest report\n\n"
+              "| fruit | crates |\n|---|---|\n| apples | 12 |\n| pears | 7 |\n\n"
+              "The yield grew as $y = x^2$ over the season.\n\n"
+              "![orchard](orchard.png)\n\nClosing words.\n");
+    openFile(file);
+    for (const Case& c : cases) {
+        settings_->setPaper(c.paper);
+        const auto target = folder_ / (std::string(c.paper) + ".pdf");
+        nextFile_ = target;
+        activate("win.export-pdf");
+        EXPECT_EQ(requests_.back().proposedName, "report.pdf");
+        // Written once the whole file reads as a PDF.
+        std::string info;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                testing::spinFor(std::chrono::milliseconds(100));
+                info = run("pdfinfo '" + target.string() + "' 2>/dev/null");
+                return info.find("Page size") != std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << c.paper;
+        EXPECT_TRUE(testing::messageDialogs().empty()) << c.paper;
+        EXPECT_NE(info.find(c.size), std::string::npos) << c.paper << "\n" << info;
+        const std::string text = run("pdftotext '" + target.string() + "' -");
+        for (const char* word : {"Harvest report", "apples", "pears", "yield", "Closing words"}) {
+            EXPECT_NE(text.find(word), std::string::npos) << c.paper << ": " << word << "\n"
+                                                          << text;
+        }
+    }
+}
+
+TEST_F(WindowTest, APDFExportIntoAFolderWithoutWritePermissionShowsExportFailed) {
+    const auto locked = folder_ / "locked";
+    std::filesystem::create_directory(locked);
+    ::chmod(folder_.path().c_str(), 0755);
+    ::chmod(locked.c_str(), 0555);
+    open(DocumentState::untitled());
+    type("# Hi");
+    nextFile_ = locked / "out.pdf";
+    {
+        testing::UnprivilegedFiles unprivileged;
+        activate("win.export-pdf");
+        ASSERT_NE(waitForDialog(), nullptr);
+    }
+    Gtk::MessageDialog* dialog = waitForDialog();
+    EXPECT_EQ(dialog->property_text().get_value(), "Export failed");
+    EXPECT_FALSE(std::filesystem::exists(locked / "out.pdf"));
+    ::chmod(locked.c_str(), 0755);
+}
+
 }  // namespace
 }  // namespace tolva
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The toolkit keeps its own files (recently used, caches) in the XDG folders: give it
+    // folders of its own, before GLib first reads them.
+    const tolva::testing::TempFolder home;
+    for (const char* variable :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+        ::setenv(variable, home.path().c_str(), 1);
+    }
     if (!GTEST_FLAG_GET(list_tests)) {
         if (!gtk_init_check()) {
             std::fprintf(stderr, "no display: run under xvfb-run\n");

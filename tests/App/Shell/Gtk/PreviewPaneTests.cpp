@@ -1,11 +1,9 @@
-// The preview pane with its real web view under a display server, beside a plain text view
+// The preview pane with its real web view under a display server, beside the code editor
 // whose adjustment is coupled to it, read back through the application's own scripts.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
 #include <gtkmm/paned.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Editing/Gtk/CodeEditor.hpp"
 #include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
 #include "App/Shell/Gtk/PreviewPane.hpp"
 #include "Platform/ExternalLink.hpp"
@@ -73,10 +72,9 @@ class PreviewPaneTest : public ::testing::Test {
     void SetUp() override {
         window.set_title(title);
         window.set_default_size(1200, 800);
-        paned.set_start_child(scrolled);
+        paned.set_start_child(editor);
         paned.set_end_child(pane);
         paned.set_position(600);
-        scrolled.set_child(editor);
         window.set_child(paned);
         g_signal_connect(pane.webView(), "load-changed", G_CALLBACK(onLoadChanged), this);
         g_signal_connect(pane.webView(), "resource-load-started", G_CALLBACK(onResourceLoad), this);
@@ -101,7 +99,7 @@ class PreviewPaneTest : public ::testing::Test {
                "window.innerHeight)"));
     }
     double editorFraction() {
-        const auto adjustment = scrolled.get_vadjustment();
+        const auto adjustment = editor.verticalAdjustment();
         return adjustment->get_value() /
                std::max(1.0, adjustment->get_upper() - adjustment->get_page_size());
     }
@@ -121,8 +119,7 @@ class PreviewPaneTest : public ::testing::Test {
     tolva::testing::TempFolder folder;
     Gtk::Window window;
     Gtk::Paned paned{Gtk::Orientation::HORIZONTAL};
-    Gtk::ScrolledWindow scrolled;
-    Gtk::TextView editor;
+    tolva::CodeEditor editor;
     PreviewPane pane;
     int loads = 0;
     tolva::ExternalLink::Recording opened;
@@ -188,14 +185,12 @@ TEST_F(PreviewPaneTest, ReRenderKeepsTheReadersPlaceWhenUncoupled) {
 }
 
 TEST_F(PreviewPaneTest, CouplingMovesEachSideWithTheOther) {
-    std::string source;
-    for (int i = 0; i < 400; ++i) source += "line " + std::to_string(i) + "\n";
-    editor.get_buffer()->set_text(source);
+    editor.setText(longDocument("Coupled"));
     ScrollSync sync;
-    EditorScrollAttachment editorAttachment(sync, scrolled.get_vadjustment());
+    EditorScrollAttachment editorAttachment(sync, editor.verticalAdjustment());
     pane.setScrollSync(&sync);
     show(longDocument("Coupled"));
-    const auto adjustment = scrolled.get_vadjustment();
+    const auto adjustment = editor.verticalAdjustment();
     ASSERT_TRUE(
         spinUntil([&] { return adjustment->get_upper() > 2 * adjustment->get_page_size(); }));
 

@@ -1,0 +1,119 @@
+// One keystroke in the live editor's real widget: from the buffer insertion to the end of the
+// buffer's re-tagging (a deferred restyle is run at once for the measure), beside cmark-gfm's
+// bare parse of the same text in the same run. Also reports the tags the buffer holds, which
+// must stay bounded by the distinct attribute sets, not grow with the edits. Run under
+// xvfb-run.
+#include <benchmark/benchmark.h>
+#include <gtkmm/init.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "App/Editing/AppTheme.hpp"
+#include "App/Editing/Gtk/LiveEditor.hpp"
+#include "Platform/Unicode.hpp"
+#include "Shared/MarkdownTree.hpp"
+
+namespace {
+
+using namespace tolva;
+using Clock = std::chrono::steady_clock;
+
+// A document of just under `length` units with every kind of block and span.
+std::u16string document(std::size_t length) {
+    const std::u16string section =
+        u"## Section \U0001D4B3 ##\n\n"
+        u"Some *em* and **strong** text with [a link](http://x), `code`, ~~gone~~ and $x^2$.\n"
+        u"A second line of the paragraph with <b>html</b> and ![img](p.png).\n\n"
+        u"- [ ] task\n- [x] done\n- item with \u00e9\u2026 text\n\n"
+        u"```js\nlet a = 1; // note\n```\n\n"
+        u"> [!NOTE]\n> quoted *text*\n\n"
+        u"| a | b |\n|---|--:|\n| `c` | d |\n\n***\n\n";
+    std::u16string text;
+    while (text.size() + section.size() <= length) text += section;
+    return text;
+}
+
+void drain() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// Types a character into the middle of a paragraph and deletes it again, alternately, as the
+// input method's commit and the backspace key do (one user action each), with the caret
+// there. Between keystrokes the main loop runs, outside the timing, as it would between key
+// presses (layout and drawing).
+void BM_LiveKeystroke(benchmark::State& state) {
+    const std::u16string text = document(static_cast<std::size_t>(state.range(0)));
+    Gtk::Window window;
+    window.set_default_size(1000, 800);
+    auto* editor = Gtk::make_managed<LiveEditor>(AppTheme(AppTheme::latte).palette());
+    window.set_child(*editor);
+    window.present();
+    editor->setText(unicode::toUTF8(text));
+    LiveTextView& view = editor->textView();
+    const auto buffer = view.get_buffer();
+    const std::size_t caret = text.find(u"strong", text.size() / 2);
+    view.select(TextRange{caret, 0});
+    drain();
+    const std::size_t tagsBefore = view.mirror().tagCount();
+
+    bool typed = false;
+    Clock::duration keys{};
+    Clock::duration parses{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        buffer->begin_user_action();
+        Gtk::TextIter at = view.mirror().iterAt(caret);
+        if (typed) {
+            Gtk::TextIter after = at;
+            after.forward_char();
+            buffer->erase_interactive(at, after, true);
+        } else {
+            buffer->insert_interactive(at, "x", true);
+        }
+        buffer->end_user_action();
+        if (view.cycle().restylePending()) view.cycle().restyle();
+        keys += Clock::now() - start;
+        typed = !typed;
+
+        state.PauseTiming();
+        const std::string utf8 = unicode::toUTF8(view.storage().string());
+        const Clock::time_point bare = Clock::now();
+        benchmark::DoNotOptimize(MarkdownTree::parse(utf8));
+        parses += Clock::now() - bare;
+        drain();
+        state.ResumeTiming();
+    }
+    const double bare = std::chrono::duration<double>(parses).count();
+    state.counters["key/parse"] = std::chrono::duration<double>(keys).count() / bare;
+    state.counters["parse_ms"] = bare * 1000 / static_cast<double>(state.iterations());
+    state.counters["tags"] = static_cast<double>(view.mirror().tagCount());
+    state.counters["tagsBefore"] = static_cast<double>(tagsBefore);
+    state.counters["tagTable"] = static_cast<double>(buffer->get_tag_table()->get_size());
+    window.destroy();
+    drain();
+}
+BENCHMARK(BM_LiveKeystroke)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
+
+void BM_BareParse(benchmark::State& state) {
+    const std::string utf8 = unicode::toUTF8(document(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(MarkdownTree::parse(utf8));
+}
+BENCHMARK(BM_BareParse)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "no display: run under xvfb-run\n");
+        return 1;
+    }
+    Gtk::init_gtkmm_internals();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

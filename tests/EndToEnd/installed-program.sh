@@ -47,8 +47,8 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state \
 export XDG_DATA_DIRS=$prefix/share:/usr/local/share:/usr/share
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset TOLVA_MD_RESOURCES GTK_A11Y
-export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+unset TOLVA_MD_RESOURCES GTK_A11Y GSETTINGS_BACKEND
+export GDK_BACKEND=x11
 
 # A display of its own (no window manager) and a session bus of its own that knows the
 # installed service.
@@ -69,6 +69,7 @@ mkdir -p "$docs"
 start() {
   "$app" "$@" >>"$work/app.log" 2>&1 &
   appPid=$!
+  export appPid
   pids+=("$appPid")
 }
 # The window whose title is exactly $1.
@@ -81,6 +82,14 @@ waitWindow() {
 }
 keys() { xdotool key --clearmodifiers --delay 60 "$@"; sleep 0.3; }
 typeText() { xdotool type --clearmodifiers --delay 30 "$1"; sleep 0.3; }
+# A visible window of the program other than window $1 (a dialog over it).
+otherWindow() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$appPid" 2>/dev/null); do
+    [ "$id" != "$1" ] && xdotool getwindowgeometry "$id" >/dev/null 2>&1 && { echo "$id"; return 0; }
+  done
+  return 1
+}
 fileHolds() { grep -qF -- "$2" "$1"; }
 # The state of a window action, through the session bus.
 actionState() {
@@ -111,6 +120,14 @@ session)
   keys ctrl+End
   typeText "Typed by keys."
   waitFor 5 windowNamed '\*trip.md' || fail "the title does not show the change"
+  # Closing asks first; Escape answers Cancel and the window stays.
+  keys ctrl+w
+  waitFor 10 otherWindow "$win" || fail "closing with changes did not ask"
+  xdotool windowfocus --sync "$(otherWindow "$win")"
+  sleep 0.3
+  keys Escape
+  waitFor 10 bash -c "$(declare -f otherWindow); ! otherWindow $win" || fail "Escape left the question open"
+  waitWindow '\*trip.md'
   keys ctrl+s
   waitFor 10 fileHolds "$docs/trip.md" "Typed by keys." || fail "Ctrl+S did not save"
   fileHolds "$docs/trip.md" "Day one." || fail "the saved file lost text"

@@ -4,14 +4,19 @@
 // until something holds, evaluating the application's own scripts, a loopback listener that
 // counts connections, and a page full of hostile markup.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <webkit/webkit.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tolva::testing {
 
@@ -60,6 +65,31 @@ inline std::string evaluate(WebKitWebView* view, const std::string& script) {
         &call);
     if (!spinUntil([&] { return call.done; })) return "<error: no answer>";
     return call.result;
+}
+
+// The web processes that this test program started (its children named by WebKit).
+inline std::vector<pid_t> webProcesses() {
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return found;
+    while (dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        int parent = 0;
+        char state = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+        if (parent == ::getpid() && state != 'Z' && name.starts_with("WebKitWebProces"))
+            found.push_back(pid);
+    }
+    ::closedir(proc);
+    return found;
 }
 
 // A listening socket on the loopback interface that counts the connections made to it.

@@ -52,6 +52,7 @@ std::string quoted(const std::string& family) {
 CodeEditor::CodeEditor()
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       palette_(AppTheme(AppTheme::latte).palette()),
+      find_(view_),
       cssName_("tolva-code-" + std::to_string(nextEditorNumber())) {
     set_name(cssName_);
     add_css_class("tolva-code");
@@ -64,7 +65,9 @@ CodeEditor::CodeEditor()
     scroller_.set_child(view_);
     scroller_.set_hexpand(true);
     scroller_.set_vexpand(true);
+    append(find_);
     append(scroller_);
+    find_.attach(*this);
 
     const Glib::RefPtr<Gtk::TextBuffer> buffer = view_.get_buffer();
     buffer->set_enable_undo(true);
@@ -74,18 +77,10 @@ CodeEditor::CodeEditor()
         [this](Gtk::TextIter& at, const Glib::ustring& text, int) { onInsert(at, text); }, false);
     buffer->signal_erase().connect(
         [this](Gtk::TextIter& start, Gtk::TextIter& end) { onErase(start, end); }, false);
-    // After them: the change is done. GTK gives text typed inside a tagged stretch that
-    // stretch's tags, while the mirror records new text as untagged, so the buffer is made to
-    // agree before anything is re-tagged.
+    // After them the change is done; the buffer's own `changed` comes too early for that,
+    // from inside its handlers.
     buffer->signal_insert().connect(
-        [this](Gtk::TextIter& end, const Glib::ustring& text, int) {
-            if (loading_) return;
-            Gtk::TextIter start = end;
-            start.backward_chars(static_cast<int>(text.size()));
-            view_.get_buffer()->remove_all_tags(start, end);
-            changeDone();
-        },
-        true);
+        [this](Gtk::TextIter&, const Glib::ustring&, int) { changeDone(); }, true);
     buffer->signal_erase().connect([this](Gtk::TextIter&, Gtk::TextIter&) { changeDone(); }, true);
     buffer->signal_begin_user_action().connect([this] { ++userActions_; });
     buffer->signal_end_user_action().connect([this] { onEndUserAction(); });

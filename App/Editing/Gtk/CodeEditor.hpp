@@ -12,6 +12,7 @@
 
 #include "App/Editing/FontSettings.hpp"
 #include "App/Editing/Gtk/CenteredTextView.hpp"
+#include "App/Editing/Gtk/FindBar.hpp"
 #include "App/Editing/Gtk/TextTagMirror.hpp"
 #include "App/Editing/MarkdownStyler.hpp"
 #include "App/Editing/Palette.hpp"
@@ -20,7 +21,8 @@
 namespace tolva {
 
 // The plain source editor: the Markdown text unchanged in the code face, coloured by
-// `MarkdownStyler`, in a vertically scrolling centred text column. The styled text is ours;
+// `MarkdownStyler`, in a vertically scrolling centred text column, with the find bar above it
+// (Ctrl+F). The styled text is ours;
 // the buffer mirrors it through the tag mirror. Every edit of the buffer (typing, pasting,
 // undo and redo) is carried into the text at once; the lines it reaches are restyled when the
 // change is complete, except while an input method shows a preedit, which defers the
@@ -48,6 +50,7 @@ class CodeEditor : public Gtk::Box {
 
     // What the view shows, for tests and measurements.
     CenteredTextView& textView() { return view_; }
+    FindBar& findBar() { return find_; }
     const AttributedText& styledText() const { return model_; }
     const TextTagMirror& tagMirror() const { return *mirror_; }
 
@@ -67,6 +70,7 @@ class CodeEditor : public Gtk::Box {
     FontSettings fonts_;
     Gtk::ScrolledWindow scroller_;
     CenteredTextView view_;
+    FindBar find_;
     AttributedText model_;
     MarkdownStyler styler_;
     std::unique_ptr<TextTagMirror> mirror_;

@@ -3,44 +3,30 @@
 #include <glibmm/ustring.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
-#include <sys/stat.h>
 #include <webkit/webkit.h>
 
 #include <fstream>
 #include <memory>
-#include <thread>
 
+#include "App/Shell/FileStamp.hpp"
+#include "App/Shell/Gtk/BackgroundTask.hpp"
+#include "App/Shell/PdfOutput.hpp"
 #include "App/Shell/PrintPage.hpp"
 #include "Platform/GLibHandles.hpp"
 #include "Platform/Gtk/PageWebView.hpp"
 #include "Platform/Localization.hpp"
-#include "Platform/MainLoop.hpp"
 #include "Shared/HTMLPage.hpp"
 
 namespace tolva {
 
 namespace {
 
-// What the target looked like: a file written by this export differs from it.
-struct Stamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long modified = 0;  // nanoseconds
-    friend bool operator==(const Stamp&, const Stamp&) = default;
-};
-
-std::optional<Stamp> stampOf(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return Stamp{info.st_dev, info.st_ino, info.st_size,
-                 static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
-}
-
-bool startsAsPDF(const std::filesystem::path& file) {
+// The first bytes of a file, as many as a PDF header has.
+std::string headOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    char head[5] = {};
-    return in.read(head, sizeof head) && std::string_view(head, sizeof head) == "%PDF-";
+    char head[8] = {};
+    in.read(head, sizeof head);
+    return std::string(head, static_cast<std::size_t>(in.gcount()));
 }
 
 std::string cannotSave(const std::filesystem::path& target) {
@@ -93,14 +79,13 @@ class Export : public std::enable_shared_from_this<Export> {
 
     void start(std::string markdown, std::filesystem::path baseDir, std::string css) {
         self_ = shared_from_this();
-        std::weak_ptr<Export> weak = self_;
-        std::thread([weak, markdown = std::move(markdown), baseDir = std::move(baseDir),
-                     css = std::move(css)] {
-            std::string page = HTMLPage::render(markdown, baseDir, css);
-            MainLoop::invoke([weak, page = std::move(page)]() mutable {
-                if (const std::shared_ptr<Export> job = weak.lock()) job->load(std::move(page));
-            });
-        }).detach();
+        auto page = std::make_shared<std::string>();
+        BackgroundTask::run(
+            [page, markdown = std::move(markdown), baseDir = std::move(baseDir),
+             css = std::move(css)](std::stop_token stop) {
+                *page = HTMLPage::render(markdown, baseDir, css, stop);
+            },
+            [this, page] { load(std::move(*page)); }, std::weak_ptr<Export>(self_));
     }
 
   private:
@@ -152,7 +137,7 @@ class Export : public std::enable_shared_from_this<Export> {
             finish(cannotSave(target_));
             return;
         }
-        before_ = stampOf(absolute);
+        before_ = FileStamp::of(absolute);
 
         const glib::Object<GtkPrintSettings> settings(gtk_print_settings_new());
         gtk_print_settings_set_printer(settings.get(), printer->c_str());
@@ -193,9 +178,8 @@ class Export : public std::enable_shared_from_this<Export> {
                             : cannotSave(job->target_) + " " + *job->printError_);
             return;
         }
-        const std::optional<Stamp> after = stampOf(job->target_);
         const bool wrote =
-            after && after->size > 0 && after != job->before_ && startsAsPDF(job->target_);
+            PdfOutput::isNew(job->before_, FileStamp::of(job->target_), headOf(job->target_));
         job->finish(wrote ? std::nullopt : std::optional<std::string>(cannotSave(job->target_)));
     }
 
@@ -216,7 +200,7 @@ class Export : public std::enable_shared_from_this<Export> {
     std::function<void(std::optional<std::string>)> done_;
     PageWebView page_;
     glib::Object<WebKitPrintOperation> operation_;
-    std::optional<Stamp> before_;
+    std::optional<FileStamp> before_;
     std::optional<std::string> printError_;
     bool loadFailed_ = false;
     bool printing_ = false;

@@ -3,10 +3,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/binlayout.h>
 
-#include <thread>
-
+#include "App/Shell/Gtk/BackgroundTask.hpp"
 #include "Platform/Color.hpp"
-#include "Platform/MainLoop.hpp"
 #include "Shared/HTMLPage.hpp"
 
 namespace tolva {
@@ -64,16 +62,21 @@ std::shared_ptr<void> PreviewPane::after(std::chrono::milliseconds delay,
     return timer;
 }
 
-// The render runs on its own thread, never on the main loop; its page comes back through the
-// main loop, where the schedule decides whether it is still wanted.
+// The render runs off the main loop, never on it; its page comes back through the main loop,
+// where the schedule decides whether it is still wanted. It stops when the schedule no longer
+// wants it or the application shuts down.
 void PreviewPane::render(PreviewSchedule::Request request, std::stop_token stop,
                          std::function<void(std::string page)> done) {
-    std::thread([request = std::move(request), stop = std::move(stop),
-                 done = std::move(done)]() mutable {
-        std::string page = HTMLPage::render(request.markdown, request.baseDir, request.css, stop);
-        MainLoop::invoke(
-            [page = std::move(page), done = std::move(done)]() mutable { done(std::move(page)); });
-    }).detach();
+    auto page = std::make_shared<std::string>();
+    BackgroundTask::run(
+        [page, request = std::move(request), stop = std::move(stop)](std::stop_token shutdown) {
+            std::stop_source either;
+            const std::stop_callback unwanted(stop, [&either] { either.request_stop(); });
+            const std::stop_callback closing(shutdown, [&either] { either.request_stop(); });
+            *page = HTMLPage::render(request.markdown, request.baseDir, request.css,
+                                     either.get_token());
+        },
+        [page, done = std::move(done)] { done(std::move(*page)); }, alive_);
 }
 
 void PreviewPane::evaluateNumber(const std::string& script,

@@ -52,6 +52,7 @@ class PreviewPane : public Gtk::Widget, private PreviewSchedule::Host {
     bool reloadedAfterEnd_ = false;
     std::string background_;
     std::unique_ptr<PreviewScrollAttachment> scroll_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // receiver of background renders
     PreviewSchedule schedule_{*this};
 };
 

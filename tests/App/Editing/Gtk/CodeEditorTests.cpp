@@ -285,6 +285,34 @@ TEST(CodeEditor, PaletteAndFontsRestyleOnlyWhenTheyDiffer) {
     EXPECT_EQ(shown.buffer()->get_tag_table()->get_size(), static_cast<int>(tags));
 }
 
+// The find bar searches the source as it stands, markup and all, ignoring case, wrapping
+// around; closing it gives the focus back to the text.
+TEST(CodeEditor, FindBarSelectsMatchesInTheSource) {
+    Shown shown;
+    shown.load("Some **Bold** text\nmore **bold**\n");
+    FindBar& find = shown.editor.findBar();
+    auto selected = [&] {
+        Gtk::TextIter start, end;
+        shown.buffer()->get_selection_bounds(start, end);
+        const auto& mirror = shown.editor.tagMirror();
+        return TextRange{mirror.offsetOf(start), mirror.offsetOf(end) - mirror.offsetOf(start)};
+    };
+    shown.caret(0);
+    find.open();
+    EXPECT_TRUE(find.isOpen());
+    find.entry().set_text("**BOLD");
+    ASSERT_TRUE(runUntil([&] { return selected().length > 0; }));
+    EXPECT_EQ(selected(), (TextRange{5, 6}));
+    EXPECT_TRUE(find.find(false));
+    EXPECT_EQ(selected(), (TextRange{24, 6}));
+    EXPECT_TRUE(find.find(false));  // wraps around
+    EXPECT_EQ(selected(), (TextRange{5, 6}));
+    find.close();
+    EXPECT_FALSE(find.isOpen());
+    EXPECT_TRUE(runUntil([&] { return shown.editor.textView().has_focus(); }));
+    EXPECT_EQ(shown.editor.text(), "Some **Bold** text\nmore **bold**\n");
+}
+
 // The column is centred: the inset is half of what the view has beyond 760 points, at least
 // 28; 32 points above and below.
 TEST(CodeEditor, TextColumnIsCentred) {

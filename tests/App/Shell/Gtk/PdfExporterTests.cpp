@@ -2,6 +2,7 @@
 // poppler's pdfinfo, pdftotext and pdftoppm.
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <fstream>
@@ -161,6 +162,28 @@ TEST_F(PdfExporterTest, SeveralExportsAtOnceEachWriteTheirOwnFile) {
         EXPECT_NE(output("pdftotext " + quoted(pdf) + " -").find("Copy " + std::to_string(i)),
                   std::string::npos);
     }
+}
+
+TEST_F(PdfExporterTest, WebProcessEndingMidwayEndsTheExportWithAnError) {
+    std::string markdown;
+    for (int i = 0; i < 4000; ++i)
+        markdown += "## Part " + std::to_string(i) + "\n\nSome words.\n\n";
+    const std::filesystem::path pdf = folder / "never.pdf";
+    int reports = 0;
+    std::optional<std::string> error;
+    PdfExporter::exportPdf(markdown, folder.path(), PaperSize::a4, FontSettings{}, pdf,
+                           [&](std::optional<std::string> result) {
+                               ++reports;
+                               error = std::move(result);
+                           });
+    ASSERT_TRUE(spinUntil([] { return !tolva::testing::webProcesses().empty(); }));
+    tolva::testing::spinFor(std::chrono::milliseconds(200));
+    for (const pid_t pid : tolva::testing::webProcesses()) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(spinUntil([&] { return reports > 0; }, std::chrono::seconds(30)));
+    tolva::testing::spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(error, "The page stopped rendering before the PDF was written.");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The preview pane with its real web view under a display server, beside the code editor
 // whose adjustment is coupled to it, read back through the application's own scripts.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
 #include <gtkmm/paned.h>
@@ -41,30 +40,6 @@ std::string longDocument(const char* title) {
         text += "Paragraph " + std::to_string(i) + " with enough words to fill a line or two.\n\n";
     }
     return text;
-}
-
-// The web processes this test program started (children named by WebKit).
-std::vector<pid_t> webProcesses() {
-    std::vector<pid_t> found;
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return found;
-    while (dirent* entry = ::readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto open = line.find('(');
-        const auto close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        const std::string name = line.substr(open + 1, close - open - 1);
-        int parent = 0;
-        char state = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
-        if (parent == ::getpid() && name.starts_with("WebKitWebProces")) found.push_back(pid);
-    }
-    ::closedir(proc);
-    return found;
 }
 
 class PreviewPaneTest : public ::testing::Test {
@@ -234,7 +209,7 @@ TEST_F(PreviewPaneTest, CouplingMovesEachSideWithTheOther) {
 
 TEST_F(PreviewPaneTest, KilledWebProcessBringsThePageBack) {
     show("# Still here\n\nafter the crash\n");
-    const std::vector<pid_t> processes = webProcesses();
+    const std::vector<pid_t> processes = tolva::testing::webProcesses();
     ASSERT_FALSE(processes.empty()) << "no web process found";
     const int before = loads;
     for (const pid_t pid : processes) ::kill(pid, SIGKILL);

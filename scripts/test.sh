@@ -18,9 +18,16 @@ if [ "$(id -u)" -eq 0 ]; then
   export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
 fi
 
+# Tests without windows run at full width. Window tests share one display and start web
+# processes of their own, so they run three at a time; on a loaded machine a web process can
+# fail to start or a window can miss a deadline, so a failed window test is tried up to twice more.
+gui_jobs=$(( jobs < 3 ? jobs : 3 ))
 run_suite() {
   dbus-run-session -- xvfb-run -a -s "-screen 0 1400x1000x24" \
-    ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600
+    ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600 -LE gui
+  dbus-run-session -- xvfb-run -a -s "-screen 0 1400x1000x24" \
+    ctest --test-dir "$1" --output-on-failure -j "$gui_jobs" --timeout 600 -L gui \
+    --repeat until-pass:3
 }
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

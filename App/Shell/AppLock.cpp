@@ -59,6 +59,7 @@ void AppLock::start(Services services) {
     if (started_) return;
     started_ = true;
     services_ = std::move(services);
+    if (services_.lockMinutes) lockMinutes_ = std::move(services_.lockMinutes);
     std::weak_ptr<Life> life = life_;
 
     if (services_.windows) {

@@ -36,6 +36,8 @@ class AppLock {
         std::unique_ptr<LockWindows> windows;
         std::unique_ptr<SessionNotices> notices;
         std::unique_ptr<Authenticator> authenticator;
+        // Where the lock period is read from from now on, when given (the program's settings).
+        std::function<int()> lockMinutes;
     };
 
     // Keeps an observer registered while it lives; movable; unregisters on destruction or

@@ -1,6 +1,5 @@
 #include "Platform/Pam/PamAuthenticator.hpp"
 
-#include <glib.h>
 #include <pwd.h>
 #include <security/pam_appl.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "Platform/MainLoop.hpp"
 
 namespace tolva {
 
@@ -111,26 +112,11 @@ struct HandleCloser {
     void operator()(pam_handle_t* handle) const { pam_end(handle, *status); }
 };
 
-// Posts a job to GLib's default main context, from any thread.
-void postToMainLoop(std::function<void()> job) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(job));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        owned.release(),
-        [](gpointer data) {
-            std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data));
-        });
-}
-
 }  // namespace
 
 PamAuthenticator::PamAuthenticator(std::string service, Executor executor)
     : service_(std::move(service)),
-      executor_(executor ? std::move(executor) : Executor(postToMainLoop)),
+      executor_(executor ? std::move(executor) : Executor(MainLoop::invoke)),
       running_(std::nostopstate) {}
 
 PamAuthenticator::~PamAuthenticator() { cancel(); }

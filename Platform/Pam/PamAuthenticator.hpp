@@ -25,7 +25,7 @@ class PamAuthenticator : public Authenticator {
     static constexpr const char* defaultService = "tolva-md";
     static constexpr const char* fallbackService = "other";
 
-    // Answers go through `executor`; the default posts them to GLib's default main context.
+    // Answers go through `executor`; the default posts them to the main loop.
     explicit PamAuthenticator(std::string service = defaultService, Executor executor = {});
     ~PamAuthenticator() override;
     PamAuthenticator(const PamAuthenticator&) = delete;

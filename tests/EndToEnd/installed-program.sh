@@ -158,6 +158,20 @@ session)
   waitWindow second.md
   kill -0 "$appPid" || fail "the first program has gone"
 
+  # Ctrl+O asks for files to open.
+  printf 'third\n' >"$docs/third.md"
+  keys ctrl+o
+  waitFor 20 xdotool search --onlyvisible --name "^Open\$" || fail "Ctrl+O showed no file chooser"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Open$' | head -n 1)"
+  sleep 0.5
+  typeText "$docs/third.md"  # a leading slash opens the location entry
+  sleep 0.5
+  keys Return
+  waitWindow third.md
+  keys ctrl+w
+  waitFor 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^third.md\$')\" ]" ||
+    fail "Ctrl+W did not close an unmodified window"
+
   keys ctrl+q
   waitFor 20 bash -c "! kill -0 $appPid" || fail "Ctrl+Q did not quit"
   grep -q '"trip.md"\|trip.md' "$XDG_STATE_HOME/tolva-md/session.json" ||

@@ -63,7 +63,9 @@ inline void reexecUnderPamWrapper(char** argv) {
     setenv("TOLVA_PAM_TEST_DIR", root.c_str(), 1);
     // Under the sanitizers the preloaded wrapper comes before their runtime, and its deep
     // binding does not mix with them.
+    // pam_wrapper 1.1.4 reads the switch under uid_wrapper's name.
     setenv("PAM_WRAPPER_DISABLE_DEEPBIND", "1", 1);
+    setenv("UID_WRAPPER_DISABLE_DEEPBIND", "1", 1);
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(),
            1);

@@ -19,8 +19,10 @@
 #include "App/Editing/Gtk/LiveEditor.hpp"
 #include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
 #include "App/Editing/ScrollSync.hpp"
+#include "App/Shell/AppLock.hpp"
 #include "App/Shell/Gtk/BackgroundTask.hpp"
 #include "App/Shell/Gtk/Dialogs.hpp"
+#include "App/Shell/Gtk/DocumentLock.hpp"
 #include "App/Shell/Gtk/PdfExporter.hpp"
 #include "App/Shell/Gtk/PreviewPane.hpp"
 #include "App/Shell/SessionStore.hpp"
@@ -135,6 +137,10 @@ DocumentWindow::DocumentWindow(DocumentState document, std::string mode, Stores 
     area_->box.set_vexpand(true);
     overlay_.set_child(area_->box);
     set_child(overlay_);
+    lock_ = std::make_unique<DocumentLock>(
+        AppLock::shared(), overlay_,
+        std::vector<Gtk::Widget*>{&modeBox_, &exportButton_, &lockButton_}, lockButton_,
+        EditorValues::palette(stores_.settings));
     addActions();
 
     css_ = Gtk::CssProvider::create();
@@ -293,6 +299,7 @@ void DocumentWindow::applyAppearance() {
     const Palette palette = EditorValues::palette(stores_.settings);
     const FontSettings fonts = EditorValues::fonts(stores_.settings);
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = palette.dark;
+    if (lock_) lock_->setPalette(palette);
 
     const std::string id = "#" + cssName_;
     css_->load_from_data(id + "{background-color:" + palette.bg + ";color:" + palette.fg + ";}" +
@@ -482,6 +489,8 @@ void DocumentWindow::closeNow(const std::function<void(bool)>& done) {
 }
 
 void DocumentWindow::exportDocument(EditorValues::ExportKind kind) {
+    // Nothing of a locked window's text may leave it.
+    if (AppLock::shared().isLocked()) return;
     const bool pdf = kind == EditorValues::ExportKind::pdf;
     FileRequest request;
     request.title = pdf ? _("Export as PDF") : _("Export as HTML");

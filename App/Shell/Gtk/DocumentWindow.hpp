@@ -22,6 +22,7 @@
 
 namespace tolva {
 
+class DocumentLock;
 class SessionStore;
 
 // One document's window: a header bar with the view-mode control, the export menu and the
@@ -127,6 +128,7 @@ class DocumentWindow : public Gtk::ApplicationWindow {
     Gtk::Button lockButton_;
     Gtk::Overlay overlay_;
     std::unique_ptr<Area> area_;
+    std::unique_ptr<DocumentLock> lock_;  // the privacy lock's overlay and control states
 
     Glib::RefPtr<Gdk::Display> display_;
     Glib::RefPtr<Gtk::CssProvider> css_;

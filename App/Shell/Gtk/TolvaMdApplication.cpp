@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <list>
 
+#include "App/Shell/AppLock.hpp"
 #include "App/Shell/Gtk/BackgroundTask.hpp"
 #include "App/Shell/Gtk/Dialogs.hpp"
 #include "App/Shell/Gtk/DocumentWindow.hpp"
+#include "App/Shell/Gtk/LockWindowGuard.hpp"
 #include "App/Shell/SessionStore.hpp"
 #include "App/Shell/Settings.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/LogindNotices.hpp"
 #include "Platform/MainLoop.hpp"
+#include "Platform/Pam/PamAuthenticator.hpp"
 
 namespace tolva {
 
@@ -28,6 +32,7 @@ constexpr Accelerator accelerators[] = {
     {"app.new", "<Control>n"},
     {"app.open", "<Control>o"},
     {"app.quit", "<Control>q"},
+    {"app.lock-now", "<Control><Shift>l"},
     {"win.save", "<Control>s"},
     {"win.save-as", "<Control><Shift>s"},
     {"win.close", "<Control>w"},
@@ -59,6 +64,16 @@ Glib::RefPtr<TolvaMdApplication> TolvaMdApplication::create(Settings& settings,
 void TolvaMdApplication::on_startup() {
     Gtk::Application::on_startup();
     settings_.setExecutor(MainLoop::invoke);
+    // Launch work, in this order: the privacy lock first (its input filter on every window,
+    // the inactivity timer reading this program's settings, the sleep and session notices).
+    AppLock::Services lockServices;
+    lockServices.windows = std::make_unique<LockWindowGuard>();
+    lockServices.notices = std::make_unique<LogindNotices>();
+    lockServices.authenticator = std::make_unique<PamAuthenticator>();
+    lockServices.lockMinutes = [&settings = settings_] { return settings.lockMinutes(); };
+    AppLock::shared().start(std::move(lockServices));
+    // Always enabled, also while locked and with no window open.
+    add_action("lock-now", [] { AppLock::shared().lock(); });
     add_action("new", [this] { newDocument().present(); });
     add_action("open", [this] { chooseFilesToOpen(); });
     add_action("quit", [this] { quitAll(); });
@@ -259,11 +274,18 @@ void TolvaMdApplication::chooseFilesToOpen() {
         Glib::RefPtr<Gtk::FileChooserNative> self = *entry;
         std::vector<std::filesystem::path> files;
         if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
-            auto list = self->get_files();
-            for (guint i = 0; i < list->get_n_items(); ++i) {
-                auto file = std::dynamic_pointer_cast<Gio::File>(list->get_object(i));
-                if (file && !file->get_path().empty()) files.emplace_back(file->get_path());
+            // Read through the C interface: the list holds GFile objects of types that the
+            // C++ binding does not wrap as Gio::File.
+            GListModel* list = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(self->gobj()));
+            for (guint i = 0; list && i < g_list_model_get_n_items(list); ++i) {
+                auto* file = static_cast<GFile*>(g_list_model_get_item(list, i));
+                if (char* path = g_file_get_path(file)) {
+                    files.emplace_back(path);
+                    g_free(path);
+                }
+                g_object_unref(file);
             }
+            if (list) g_object_unref(list);
         }
         self->hide();
         Glib::signal_idle().connect_once([entry] { open.erase(entry); });

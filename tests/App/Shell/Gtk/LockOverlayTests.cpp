@@ -84,7 +84,7 @@ class LockOverlayTest : public ::testing::Test {
 
     // Key presses through the display server, into our window.
     void keys(const std::string& what) {
-        const std::string command = "xdotool search --sync --name '^" + title_ +
+        const std::string command = "timeout 20 xdotool search --sync --name '^" + title_ +
                                     "$' windowraise %1 windowfocus --sync %1 " + what;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         spinFor(std::chrono::milliseconds(250));

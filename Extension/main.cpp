@@ -1,110 +1,53 @@
 // tolva-md-preview FILE [-o OUT] [--window]
 //
-// Renders a Markdown file as the preview page: prints the page to standard output, writes it
-// to OUT with -o, or shows it in a preview window with --window.
-#include <gtkmm/application.h>
+// Renders a Markdown file as the preview page: prints the page to standard output, or writes
+// it to OUT with -o. This program loads no display library, so that it starts as fast as a
+// command-line tool; for --window it hands its whole command line to the window program,
+// which renders the page the same way and shows it.
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <system_error>
+#include <variant>
 
-#include "Extension/Gtk/PreviewWindow.hpp"
-#include "Extension/PreviewProvider.hpp"
+#include "Extension/PreviewCommand.hpp"
+#include "Platform/Localization.hpp"
 
 namespace {
 
-constexpr std::string_view program = "tolva-md-preview";
+namespace fs = std::filesystem;
 
-struct Options {
-    std::string file;
-    std::optional<std::string> output;
-    bool window = false;
-};
+constexpr const char* windowProgram = "tolva-md-preview-window";
 
-int usage(std::string_view problem) {
-    std::cerr << program << ": " << problem << "\n"
-              << "usage: " << program << " FILE [-o OUT] [--window]\n";
-    return 2;
+// The window program: beside this one (the build tree), else in <prefix>/libexec/tolva-md.
+fs::path windowProgramPath() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) return windowProgram;
+    const fs::path beside = self.parent_path() / windowProgram;
+    if (fs::exists(beside, error)) return beside;
+    return self.parent_path().parent_path() / "libexec" / "tolva-md" / windowProgram;
 }
 
-bool writeFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-        const int error = errno;
-        std::cerr << program << ": cannot write " << path << ": "
-                  << std::generic_category().message(error ? error : EIO) << "\n";
-        return false;
-    }
-    return true;
-}
-
-bool writeStandardOutput(const std::string& data) {
-    if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() ||
-        std::fflush(stdout) != 0) {
-        std::cerr << program
-                  << ": cannot write to standard output: " << std::generic_category().message(errno)
-                  << "\n";
-        return false;
-    }
-    return true;
-}
-
-int showWindow(const std::string& title, const std::string& html, char* argv0) {
-    auto app = Gtk::Application::create("org.tolvamd.TolvaMd.Preview",
-                                        Gio::Application::Flags::NON_UNIQUE);
-    char* arguments[] = {argv0, nullptr};
-    return app->make_window_and_run<tolva::PreviewWindow>(1, arguments, title, html);
+int startWindow(char* argv[]) {
+    const fs::path path = windowProgramPath();
+    ::execv(path.c_str(), argv);
+    const int error = errno;
+    std::cerr << tolva::PreviewCommand::program << ": "
+              << tolva::compose(_("cannot start the preview window %1: %2"),
+                                {path.string(), std::strerror(error)})
+              << "\n";
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    Options options;
-    bool hasFile = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && argument == "-o") {
-            if (i + 1 >= argc) return usage("-o needs a file name");
-            options.output = argv[++i];
-        } else if (!optionsEnded && argument == "--window") {
-            options.window = true;
-        } else if (!optionsEnded && (argument == "-h" || argument == "--help")) {
-            std::cout << "usage: " << program << " FILE [-o OUT] [--window]\n";
-            return 0;
-        } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
-            return usage("unknown option " + std::string(argument));
-        } else if (hasFile) {
-            return usage("only one FILE may be given");
-        } else {
-            options.file = argument;
-            hasFile = true;
-        }
-    }
-    if (!hasFile) return usage("no FILE given");
-
-    tolva::PreviewProvider::Reply reply;
-    try {
-        reply = tolva::PreviewProvider().providePreview(options.file);
-    } catch (const tolva::PreviewProvider::Error& error) {
-        std::cerr << program << ": " << error.what() << "\n";
-        return 1;
-    }
-
-    if (options.output && !writeFile(*options.output, reply.data)) return 1;
-    if (options.window) {
-        const std::string title = std::filesystem::path(options.file).filename().string();
-        return showWindow(title, reply.data, argv[0]);
-    }
-    if (!options.output && !writeStandardOutput(reply.data)) return 1;
-    return 0;
+    const auto parsed = tolva::PreviewCommand::parse(argc, argv);
+    if (const int* status = std::get_if<int>(&parsed)) return *status;
+    const auto& options = std::get<tolva::PreviewCommand::Options>(parsed);
+    if (options.window) return startWindow(argv);
+    return tolva::PreviewCommand::run(options);
 }

@@ -24,9 +24,10 @@ struct Result {
 
 const fs::path host = fs::path(TOLVA_TEST_BINARY_DIR) / "bin" / "tolva-md-preview";
 
-Result run(const std::string& arguments, bool mergeErrors = true) {
-    const std::string command =
-        "'" + host.string() + "' " + arguments + (mergeErrors ? " 2>&1" : " 2>/dev/null");
+Result run(const std::string& arguments, bool mergeErrors = true,
+           const std::string& environment = "") {
+    const std::string command = environment + " '" + host.string() + "' " + arguments +
+                                (mergeErrors ? " 2>&1" : " 2>/dev/null");
     Result result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -85,10 +86,37 @@ TEST_F(PreviewHostTest, ClearErrors) {
          "[--window]\n"},
         {"unwritable output", "'" + (dir / "a.md").string() + "' -o '" + dir.path().string() + "'",
          1, "tolva-md-preview: cannot write " + dir.path().string() + ": Is a directory\n"},
+        // --window hands the command line to the window program, which reads the file before
+        // it opens a window.
+        {"missing file for the window", "--window '" + missing + "'", 1,
+         "tolva-md-preview: cannot open " + missing + ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const Result result = run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.output, c.output) << c.name;
+    }
+}
+
+// Printing or writing a page loads no display library: the dynamic loader's own account of
+// the objects it opens names none of GTK, GDK, WebKit, Pango, fontconfig, cairo, X or Wayland
+// (nor GIO, which the page does not need either).
+TEST_F(PreviewHostTest, APageLoadsNoDisplayLibrary) {
+    writeFile(dir / "a.md", "# Hi\n\n| a |\n|---|\n| $x$ |\n\n```js\nlet x = 1;\n```\n");
+    const fs::path log = dir / "loader";
+    const Result result =
+        run("'" + (dir / "a.md").string() + "' -o '" + (dir / "a.html").string() + "'", true,
+            "LD_DEBUG=files LD_DEBUG_OUTPUT='" + log.string() + "'");
+    EXPECT_EQ(result.status, 0);
+    std::string opened;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with("loader"))
+            opened += readFile(entry.path());
+    }
+    ASSERT_NE(opened.find("file=libcmark-gfm"), std::string::npos) << "the loader's log is empty";
+    for (const char* library : {"libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libpango",
+                                "libfontconfig", "libcairo", "libharfbuzz", "libX11", "libxcb",
+                                "libwayland", "libEGL", "libepoxy", "libgio"}) {
+        EXPECT_EQ(opened.find(std::string("file=") + library), std::string::npos) << library;
     }
 }

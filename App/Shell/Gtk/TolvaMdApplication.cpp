@@ -4,15 +4,18 @@
 #include <glibmm/main.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/filechoosernative.h>
+#include <gtkmm/settings.h>
 
 #include <algorithm>
 #include <list>
 
 #include "App/Shell/AppLock.hpp"
+#include "App/Shell/DefaultApp.hpp"
 #include "App/Shell/Gtk/BackgroundTask.hpp"
 #include "App/Shell/Gtk/Dialogs.hpp"
 #include "App/Shell/Gtk/DocumentWindow.hpp"
 #include "App/Shell/Gtk/LockWindowGuard.hpp"
+#include "App/Shell/LaunchTasks.hpp"
 #include "App/Shell/SessionStore.hpp"
 #include "App/Shell/Settings.hpp"
 #include "Platform/Localization.hpp"
@@ -40,6 +43,16 @@ constexpr Accelerator accelerators[] = {
     {"win.toggle-split", "<Control><Alt>slash"},
 };
 
+// The launch's desktop side: GIO's default-application table and GTK's dark preference.
+struct LaunchDesktop : LaunchTasks::Desktop {
+    Settings& settings;
+    explicit LaunchDesktop(Settings& s) : settings(s) {}
+    void claimDefaultApp() override { DefaultApp::claimOnFirstLaunch(settings); }
+    void setDarkAppearance(bool dark) override {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;
+    }
+};
+
 }  // namespace
 
 TolvaMdApplication::TolvaMdApplication(Settings& settings, SessionStore& session,
@@ -64,14 +77,21 @@ Glib::RefPtr<TolvaMdApplication> TolvaMdApplication::create(Settings& settings,
 void TolvaMdApplication::on_startup() {
     Gtk::Application::on_startup();
     settings_.setExecutor(MainLoop::invoke);
-    // Launch work, in this order: the privacy lock first (its input filter on every window,
-    // the inactivity timer reading this program's settings, the sleep and session notices).
-    AppLock::Services lockServices;
-    lockServices.windows = std::make_unique<LockWindowGuard>();
-    lockServices.notices = std::make_unique<LogindNotices>();
-    lockServices.authenticator = std::make_unique<PamAuthenticator>();
-    lockServices.lockMinutes = [&settings = settings_] { return settings.lockMinutes(); };
-    AppLock::shared().start(std::move(lockServices));
+    // Launch work, in this order: the privacy lock (its input filter on every window, the
+    // inactivity timer reading this program's settings, the sleep and session notices), the
+    // one-time default-application claim, and the appearance of the stored theme.
+    LaunchDesktop desktop{settings_};
+    LaunchTasks::run(
+        AppLock::shared(),
+        [&settings = settings_] {
+            AppLock::Services lockServices;
+            lockServices.windows = std::make_unique<LockWindowGuard>();
+            lockServices.notices = std::make_unique<LogindNotices>();
+            lockServices.authenticator = std::make_unique<PamAuthenticator>();
+            lockServices.lockMinutes = [&settings] { return settings.lockMinutes(); };
+            return lockServices;
+        },
+        desktop, settings_);
     // Always enabled, also while locked and with no window open.
     add_action("lock-now", [] { AppLock::shared().lock(); });
     add_action("new", [this] { newDocument().present(); });

@@ -88,6 +88,11 @@ TEST_F(WindowTest, OpenEditSaveAndReadBack) {
     writeFile(file, "# Notes\n");
     DocumentWindow& window = openFile(file);
     EXPECT_EQ(window.get_title(), "notes.md");
+    int width = 0, height = 0;
+    window.get_default_size(width, height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(1100, 760));
+    window.get_size_request(width, height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(560, 360));
     EXPECT_TRUE(textView().has_focus()) << "a new window has the keyboard focus in its text";
     textView().get_buffer()->place_cursor(textView().get_buffer()->end());
     type("more text\n", false);

@@ -409,30 +409,31 @@ TEST_F(LiveEditorTest, FindBarFindsAndRevealsHiddenMarkup) {
     settle();
     ASSERT_FALSE(shown(14));
     FindBar& find = editor_->findBar();
-    auto keys = [&](const std::string& what) {
-        ASSERT_TRUE(xdo("key --clearmodifiers --delay 20 " + what));
-        spinFor(std::chrono::milliseconds(100));
+    // Each key press, then the main loop until what it should do shows (the machine may be
+    // busy with other tests).
+    auto press = [&](const std::string& what, const std::function<bool()>& done) {
+        EXPECT_TRUE(xdo(what));
+        return spinUntil(done, std::chrono::seconds(5));
     };
-    keys("ctrl+f");
-    ASSERT_TRUE(find.isOpen());
-    ASSERT_TRUE(xdo("type --delay 20 '**bo'"));  // case-insensitive, inside hidden markup
-    spinFor(std::chrono::milliseconds(150));
-    EXPECT_EQ(view().selection(), (TextRange{14, 4}));
-    EXPECT_TRUE(shown(14));  // the caret moved there: the markers show
-    keys("BackSpace BackSpace BackSpace BackSpace");
-    ASSERT_TRUE(xdo("type --delay 20 'bold'"));
-    spinFor(std::chrono::milliseconds(150));
-    EXPECT_EQ(view().selection(), (TextRange{16, 4}));
-    keys("Return");
-    EXPECT_EQ(view().selection(), (TextRange{34, 4}));
-    keys("ctrl+g");  // wraps around
-    EXPECT_EQ(view().selection(), (TextRange{16, 4}));
-    keys("shift+Return");
-    EXPECT_EQ(view().selection(), (TextRange{34, 4}));
-    keys("ctrl+shift+g");
-    EXPECT_EQ(view().selection(), (TextRange{16, 4}));
-    keys("Escape");
-    EXPECT_FALSE(find.isOpen());
+    auto selects = [&](std::size_t location) {
+        return [this, location] { return view().selection() == TextRange{location, 4}; };
+    };
+    ASSERT_TRUE(press("key --clearmodifiers ctrl+f", [&] {
+        Gtk::Widget* focus = window_->get_focus();
+        return find.isOpen() && focus && focus->is_ancestor(find.entry());
+    }));
+    spinFor(std::chrono::milliseconds(100));  // the Ctrl key's release
+    // Case-insensitive, inside hidden markup: the caret moves there and the markers show.
+    ASSERT_TRUE(press("type --delay 20 '**bo'", selects(14))) << find.entry().get_text();
+    EXPECT_TRUE(shown(14));
+    ASSERT_TRUE(press("key --clearmodifiers --delay 20 BackSpace BackSpace BackSpace BackSpace",
+                      [&] { return find.entry().get_text().empty(); }));
+    EXPECT_TRUE(press("type --delay 20 'bold'", selects(16)));
+    EXPECT_TRUE(press("key --clearmodifiers Return", selects(34)));
+    EXPECT_TRUE(press("key --clearmodifiers ctrl+g", selects(16)));  // wraps around
+    EXPECT_TRUE(press("key --clearmodifiers shift+Return", selects(34)));
+    EXPECT_TRUE(press("key --clearmodifiers ctrl+shift+g", selects(16)));
+    EXPECT_TRUE(press("key --clearmodifiers Escape", [&] { return !find.isOpen(); }));
     EXPECT_TRUE(view().is_focus());  // the focus within the window (another may be active)
     EXPECT_EQ(editor_->text(), "# Title\n\nSome **Bold** text\n\nmore bold here\n");
 }

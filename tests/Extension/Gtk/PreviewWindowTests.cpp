@@ -1,12 +1,7 @@
 // Loads rendered pages into the preview host's web view under a display server and reads
 // back, through the application's own script evaluation, what the page did.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,103 +11,17 @@
 
 #include "Extension/Gtk/PreviewWindow.hpp"
 #include "Shared/HTMLPage.hpp"
+#include "tests/Support/WebViewTesting.hpp"
 
 using tolva::HTMLPage;
 using tolva::PreviewWindow;
 
 namespace {
 
-// Runs the main loop until `done` holds or the time is up.
-bool spinUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        if (!g_main_context_pending(nullptr)) g_usleep(1000);
-    }
-    return true;
-}
-
-void spinFor(std::chrono::milliseconds span) {
-    const auto until = std::chrono::steady_clock::now() + span;
-    spinUntil([&] { return std::chrono::steady_clock::now() >= until; },
-              span + std::chrono::seconds(1));
-}
-
-// A listening socket on the loopback interface that counts the connections made to it.
-class Listener {
-  public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 16);
-        socklen_t size = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { ::close(fd_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    int connections() {
-        while (true) {
-            const int client = ::accept(fd_, nullptr, nullptr);
-            if (client < 0) break;
-            ::close(client);
-            ++accepted_;
-        }
-        return accepted_;
-    }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-    int accepted_ = 0;
-};
-
-// Hostile raw HTML: every way a page could run a script or reach the network or the disk.
-std::string hostileHTML(const std::string& base) {
-    return "<script>window.__pwned = 'script'; document.title = 'pwned';</script>\n"
-           "<img src=\"" +
-           base +
-           "/img.png\" onerror=\"window.__pwned='onerror'\">\n"
-           "<img src=\"file:///etc/hostname\" onload=\"window.__pwned='file'\">\n"
-           "<iframe src=\"" +
-           base +
-           "/frame\"></iframe>\n"
-           "<iframe srcdoc=\"&lt;script&gt;parent.__pwned='srcdoc'&lt;/script&gt;\"></iframe>\n"
-           "<svg onload=\"window.__pwned='svg'\"><image href=\"" +
-           base +
-           "/svg.png\"/></svg>\n"
-           "<meta http-equiv=\"refresh\" content=\"0;url=" +
-           base +
-           "/refresh\">\n"
-           "<link rel=\"stylesheet\" href=\"" +
-           base +
-           "/style.css\">\n"
-           "<style>@import url(" +
-           base + "/import.css); body{background:url(" + base +
-           "/bg.png)}</style>\n"
-           "<object data=\"" +
-           base +
-           "/object\"></object>\n"
-           "<video src=\"" +
-           base + "/v.mp4\" poster=\"" + base +
-           "/poster.png\" autoplay></video>\n"
-           "<details open ontoggle=\"window.__pwned='toggle'\"><summary>s</summary>x</details>\n"
-           "<p style=\"background:url(" +
-           base +
-           "/inline.png)\">styled</p>\n"
-           "<form action=\"" +
-           base +
-           "/form\"><input autofocus onfocus=\"window.__pwned='focus'\"></form>\n"
-           "<a id=\"js\" href=\"javascript:window.__pwned='link'\">js</a>\n";
-}
+using tolva::testing::hostileHTML;
+using tolva::testing::Listener;
+using tolva::testing::spinFor;
+using tolva::testing::spinUntil;
 
 class PreviewWindowTest : public ::testing::Test {
   protected:
@@ -138,33 +47,7 @@ class PreviewWindowTest : public ::testing::Test {
 
     // The result of a script evaluated by the application, as text.
     std::string evaluate(const std::string& script) {
-        std::string result;
-        bool done = false;
-        struct Call {
-            std::string* result;
-            bool* done;
-        } call{&result, &done};
-        webkit_web_view_evaluate_javascript(
-            window->webView(), script.c_str(), -1, nullptr, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* async, gpointer data) {
-                auto* call = static_cast<Call*>(data);
-                GError* error = nullptr;
-                JSCValue* value = webkit_web_view_evaluate_javascript_finish(
-                    WEBKIT_WEB_VIEW(source), async, &error);
-                if (value) {
-                    char* text = jsc_value_to_string(value);
-                    *call->result = text;
-                    g_free(text);
-                    g_object_unref(value);
-                } else {
-                    *call->result = std::string("<error: ") + (error ? error->message : "?") + ">";
-                    g_clear_error(&error);
-                }
-                *call->done = true;
-            },
-            &call);
-        EXPECT_TRUE(spinUntil([&] { return done; }));
-        return result;
+        return tolva::testing::evaluate(window->webView(), script);
     }
 
     // Loads that left the page: anything but the page itself and its data: URIs.

@@ -63,6 +63,43 @@ class ApplicationTest : public ::testing::Test {
     Glib::RefPtr<TolvaMdApplication> app_;
 };
 
+TEST_F(ApplicationTest, EveryCommandIsAnActionWithItsKeys) {
+    struct Case {
+        const char* action;
+        const char* keys;  // as GTK writes them; empty: none
+    };
+    const Case cases[] = {
+        {"app.new", "<Control>n"},
+        {"app.open", "<Control>o"},
+        {"app.quit", "<Control>q"},
+        {"win.save", "<Control>s"},
+        {"win.save-as", "<Shift><Control>s"},
+        {"win.close", "<Control>w"},
+        {"win.toggle-markdown", "<Control>slash"},
+        {"win.toggle-split", "<Control><Alt>slash"},
+        {"win.export-pdf", ""},
+        {"win.export-html", ""},
+    };
+    writeFile(folder_ / "a.md", "a");
+    app().launch({folder_ / "a.md"});
+    DocumentWindow* window = app().documentWindows().at(0);
+    for (const Case& c : cases) {
+        std::vector<Glib::ustring> keys = app().get_accels_for_action(c.action);
+        std::string joined;
+        for (const auto& key : keys) joined += key;
+        EXPECT_EQ(joined, c.keys) << c.action;
+        const std::string name = std::string(c.action).substr(4);
+        if (std::string(c.action).starts_with("app.")) {
+            EXPECT_TRUE(app().has_action(name)) << c.action;
+        } else {
+            EXPECT_TRUE(window->has_action(name)) << c.action;
+        }
+    }
+    // The mode commands are the window's: the application has none of its own.
+    EXPECT_FALSE(app().has_action("toggle-markdown"));
+    EXPECT_FALSE(app().has_action("toggle-split"));
+}
+
 TEST_F(ApplicationTest, UnreadableFilesOpenNoWindowAndAreReported) {
     writeFile(folder_ / "good.md", "# Good\n");
     writeFile(folder_ / "bad.md", "caf\xe9\n");  // Latin-1, not UTF-8

@@ -49,6 +49,12 @@ void BackgroundTask::run(std::function<void(std::stop_token)> work,
     });
 }
 
+void BackgroundTask::run(std::function<void(std::stop_token)> work,
+                         std::function<void()> completion) {
+    static const std::shared_ptr<int> always = std::make_shared<int>(0);
+    run(std::move(work), std::move(completion), always);
+}
+
 void BackgroundTask::joinAll() {
     std::list<Running> all;
     {

@@ -13,6 +13,8 @@ namespace tolva {
 struct BackgroundTask {
     static void run(std::function<void(std::stop_token)> work, std::function<void()> completion,
                     std::weak_ptr<void> receiver);
+    // The same for a completion that runs whatever has gone meanwhile (it checks for itself).
+    static void run(std::function<void(std::stop_token)> work, std::function<void()> completion);
     static void joinAll();
 };
 

@@ -511,37 +511,43 @@ void DocumentWindow::exportDocument(EditorValues::ExportKind kind) {
 }
 
 // The export works on what the window showed when the file was chosen; later edits do not
-// reach it. Several exports may run at once, each with its own error message.
+// reach it. Several exports may run at once, each with its own error message. An export
+// finishes even when its window closes meanwhile; its failure then shows on its own.
 void DocumentWindow::runExport(EditorValues::ExportKind kind, std::filesystem::path target) {
     std::string text = document_.text();
     std::filesystem::path baseDir = EditorValues::baseDir(document_.file(), Glib::get_home_dir());
     const FontSettings fonts = EditorValues::fonts(stores_.settings);
+    auto fail = [this, alive = std::weak_ptr<int>(alive_)](const std::string& message) {
+        if (alive.expired()) {
+            Dialogs::showError(nullptr, _("Export failed"), message);
+        } else {
+            showExportError(message);
+        }
+    };
     if (kind == EditorValues::ExportKind::html) {
         std::string css = EditorValues::exportCSS(EditorValues::palette(stores_.settings), fonts);
         auto page = std::make_shared<std::string>();
         BackgroundTask::run(
             [page, text = std::move(text), baseDir = std::move(baseDir), css = std::move(css)](
                 std::stop_token stop) { *page = HTMLPage::render(text, baseDir, css, stop); },
-            [this, page, target] {
+            [page, target, fail] {
                 try {
                     AtomicFile::write(target, *page);
                 } catch (const std::system_error& error) {
-                    showExportError(Glib::ustring::compose(
+                    fail(Glib::ustring::compose(
                         _("The file \u201C%1\u201D couldn\u2019t be saved in the folder "
                           "\u201C%2\u201D: %3."),
                         target.filename().string(), target.parent_path().filename().string(),
                         error.code().message()));
                 }
-            },
-            alive_);
+            });
         return;
     }
-    PdfExporter::exportPdf(
-        std::move(text), std::move(baseDir), EditorValues::paper(stores_.settings.paper()), fonts,
-        std::move(target),
-        [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> error) {
-            if (error && !alive.expired()) showExportError(*error);
-        });
+    PdfExporter::exportPdf(std::move(text), std::move(baseDir),
+                           EditorValues::paper(stores_.settings.paper()), fonts, std::move(target),
+                           [fail](std::optional<std::string> error) {
+                               if (error) fail(*error);
+                           });
 }
 
 void DocumentWindow::showExportError(const std::string& message) {

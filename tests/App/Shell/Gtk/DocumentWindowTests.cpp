@@ -357,6 +357,17 @@ TEST_F(WindowTest, HTMLExportWritesThePageWithTheWindowsCSS) {
     EXPECT_NE(page.find("<h1"), std::string::npos);
 }
 
+TEST_F(WindowTest, AnExportFinishesWhenItsWindowClosesMeanwhile) {
+    open(DocumentState::untitled());
+    type("# Kept");
+    nextFile_ = folder_ / "after.html";
+    activate("win.export-html");
+    // Closed before the page is back from its worker thread.
+    window_->destroy();
+    ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(folder_ / "after.html"); }));
+    EXPECT_NE(readFile(folder_ / "after.html").find("Kept"), std::string::npos);
+}
+
 TEST_F(WindowTest, AnExportIntoAFolderWithoutWritePermissionShowsExportFailed) {
     const auto locked = folder_ / "locked";
     std::filesystem::create_directory(locked);

@@ -365,6 +365,24 @@ TEST(AppLockTest, StartInstallsOnce) {
     EXPECT_EQ(rig.watchers.size(), 1u);
 }
 
+TEST(AppLockTest, StartTakesTheProgramsLockPeriodOnce) {
+    Clock::TimePoint now{};
+    std::vector<std::pair<std::chrono::seconds, std::function<void()>>> timers;
+    auto clock = std::make_unique<FakeClock>();
+    clock->current = &now;
+    clock->timers = &timers;
+    AppLock lock(std::move(clock), [] { return 0; });
+    AppLock::Services services;
+    services.lockMinutes = [] { return 1; };
+    lock.start(std::move(services));
+    AppLock::Services later;
+    later.lockMinutes = [] { return 0; };
+    lock.start(std::move(later));  // ignored, period and all
+    now += 60s;
+    timers.at(0).second();
+    EXPECT_TRUE(lock.isLocked());
+}
+
 TEST(AppLockTest, CallbacksAfterTheLockIsGoneAreDropped) {
     Rig rig;
     rig.lock->lock();

@@ -50,14 +50,29 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset TOLVA_MD_RESOURCES GTK_A11Y GSETTINGS_BACKEND
 export GDK_BACKEND=x11
 
-# A display of its own (no window manager) and a session bus of its own that knows the
-# installed service.
+# A display of its own (no window manager) and a session bus of its own.
 exec 3<> <(:)
 Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 20 number <&3 || fail "no display server"
 export DISPLAY=:$number
-eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 |
+# The bus knows only the installed program's service: no accessibility bus, no portal, no
+# settings service, as on a bare session.
+cat >"$work/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work/runtime</listen>
+  <servicedir>$prefix/share/dbus-1/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+eval "$(dbus-daemon --config-file="$work/session.conf" --fork --print-address=1 --print-pid=1 |
   { read -r address; read -r pid; echo "DBUS_SESSION_BUS_ADDRESS='$address' busPid=$pid"; })"
 export DBUS_SESSION_BUS_ADDRESS
 pids+=("$busPid")

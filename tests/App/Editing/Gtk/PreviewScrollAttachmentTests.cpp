@@ -11,7 +11,10 @@ using tolva::PreviewScrollAttachment;
 using tolva::ScrollSync;
 
 TEST(PreviewScrollAttachment, OnlyAnArrayOfTwoNumbersIsAnAnswer) {
-    const tolva::glib::Object<JSCContext> context(jsc_context_new());
+    // Kept for the whole run: tearing down the engine's VM trips UBSan's vptr check inside the
+    // engine's own library, which has no bearing on what is tested here.
+    static JSCContext* const engine = jsc_context_new();
+    const tolva::glib::Object<JSCContext> context(JSC_CONTEXT(g_object_ref(engine)));
     struct Case {
         const char* script;
         ScrollSync::Answer answer;

@@ -91,6 +91,15 @@ bool isValidUTF8(std::string_view bytes) {
     const int32_t length = static_cast<int32_t>(bytes.size());
     int32_t i = 0;
     while (i < length) {
+        // Eight ASCII bytes at a time: most text is all ASCII.
+        if (length - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (data[i] < 0x80) {
             ++i;
             continue;

@@ -239,11 +239,18 @@ class Fences {
 // parser unguarded. A CR before an LF stays at the end of its line.
 template <typename Unit, typename Visit>
 void forEachLine(std::basic_string_view<Unit> text, Visit visit) {
-    static constexpr Unit ends[] = {static_cast<Unit>('\n'), static_cast<Unit>('\r'), 0};
+    // Most texts hold no carriage return: their lines end at the next line feed, found by the
+    // library's fast search.
+    const bool carriageReturns = text.find(static_cast<Unit>('\r')) != text.npos;
+    const auto lineEnd = [&](std::size_t from) {
+        if (!carriageReturns) return text.find(static_cast<Unit>('\n'), from);
+        while (from < text.size() && text[from] != '\n' && text[from] != '\r') ++from;
+        return from < text.size() ? from : text.npos;
+    };
     std::size_t start = 0;
     std::size_t from = 0;
     while (true) {
-        std::size_t end = text.find_first_of(ends, from);
+        std::size_t end = lineEnd(from);
         if (end != text.npos && text[end] == '\r' && end + 1 < text.size() &&
             text[end + 1] == '\n') {
             from = end + 1;

@@ -59,13 +59,15 @@ int tableColumns(cmark_node* node) {
 // The extension answers a column count for its tables only.
 bool isTable(cmark_node* node) { return tableColumns(node) > 0; }
 
-// Whether the line's first byte after its blanks can start a delimiter row: most lines are
-// passed on without being looked at further.
+// Whether the line's first byte after its spaces and tabs can start a delimiter row (a pipe, a
+// colon, a dash, or a vertical tab or form feed before one). The extension opens nothing above
+// any other line: it answers such a line with the paragraph itself without reading it, and so
+// does the guard, which spares most lines of every paragraph the extension's scan.
 bool mayBeDelimiterRow(cmark_parser* parser, const unsigned char* input, int len) {
     const int first = cmark_parser_get_first_nonspace(parser);
     if (first >= len) return false;
     const unsigned char c = input[first];
-    return c == '|' || c == '-' || c == ':';
+    return c == '|' || c == '-' || c == ':' || c == '\v' || c == '\f';
 }
 
 const cmark_syntax_extension& original() {
@@ -100,7 +102,7 @@ cmark_node* guardedOpen(cmark_syntax_extension* self, int indented, cmark_parser
     if (indented) return call();
 
     if (cmark_node_get_type(parent) == CMARK_NODE_PARAGRAPH) {
-        if (!mayBeDelimiterRow(parser, input, len)) return call();
+        if (!mayBeDelimiterRow(parser, input, len)) return parent;
         const std::string_view line = rowText(parser, input, len);
         if (!TableGuard::isDelimiterRow(line)) return call();
         const int startLine = cmark_node_get_start_line(parent);

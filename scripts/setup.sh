@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build git ca-certificates
   clang libclang-rt-dev clang-format
-  libcmark-gfm-dev libcmark-gfm-extensions-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev cmark-gfm
   libicu-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtkmm-4.0-dev libwebkitgtk-6.0-dev libfontconfig-dev libpango1.0-dev
   libpam0g-dev libpam-wrapper libxml2-dev

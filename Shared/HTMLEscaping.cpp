@@ -2,34 +2,44 @@
 
 namespace tolva {
 
-void HTMLEscaping::appendEscaped(std::string& out, std::string_view text) {
+namespace {
+
+// The entity that stands for a character, none for a character that stays as it is.
+constexpr std::string_view entity(char32_t c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&#39;";
+        default:
+            return {};
+    }
+}
+
+// Copies the text in runs between the characters that are replaced.
+template <class Char>
+void appendEscapedText(std::basic_string<Char>& out, std::basic_string_view<Char> text) {
     std::size_t clean = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* replacement = nullptr;
-        switch (text[i]) {
-            case '&':
-                replacement = "&amp;";
-                break;
-            case '<':
-                replacement = "&lt;";
-                break;
-            case '>':
-                replacement = "&gt;";
-                break;
-            case '"':
-                replacement = "&quot;";
-                break;
-            case '\'':
-                replacement = "&#39;";
-                break;
-            default:
-                continue;
-        }
+        const std::string_view replacement = entity(static_cast<char32_t>(text[i]));
+        if (replacement.empty()) continue;
         out.append(text, clean, i - clean);
-        out.append(replacement);
+        out.append(replacement.begin(), replacement.end());
         clean = i + 1;
     }
     out.append(text, clean, text.size() - clean);
+}
+
+}  // namespace
+
+void HTMLEscaping::appendEscaped(std::string& out, std::string_view text) {
+    appendEscapedText(out, text);
 }
 
 std::string HTMLEscaping::escape(std::string_view text) {
@@ -42,27 +52,7 @@ std::string HTMLEscaping::escape(std::string_view text) {
 std::u16string HTMLEscaping::escape(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size() + text.size() / 8);
-    for (char16_t c : text) {
-        switch (c) {
-            case u'&':
-                out.append(u"&amp;");
-                break;
-            case u'<':
-                out.append(u"&lt;");
-                break;
-            case u'>':
-                out.append(u"&gt;");
-                break;
-            case u'"':
-                out.append(u"&quot;");
-                break;
-            case u'\'':
-                out.append(u"&#39;");
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
+    appendEscapedText(out, text);
     return out;
 }
 

@@ -151,8 +151,7 @@ class BodyWriter {
             }
             stack_.back().skipping = false;
         }
-        open(node);
-        if (node.kind() == MarkdownKind::image) walk.skipChildren();
+        open(node, walk);
     }
 
     void close(const Frame& frame) {
@@ -163,7 +162,7 @@ class BodyWriter {
         out_ += frame.closing;
     }
 
-    void open(MarkdownNode node) {
+    void open(MarkdownNode node, MarkdownWalk& walk) {
         switch (node.kind()) {
             case MarkdownKind::document:
             case MarkdownKind::other:
@@ -245,6 +244,7 @@ class BodyWriter {
             case MarkdownKind::image:
                 writeImage(node);
                 push({});  // its children are its alternative text, already written
+                walk.skipChildren();
                 break;
         }
     }

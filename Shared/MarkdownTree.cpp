@@ -149,21 +149,7 @@ MarkdownKind MarkdownNode::kind() const {
     }
 }
 
-bool MarkdownNode::isLeaf() const {
-    switch (cmark_node_get_type(node_)) {
-        case CMARK_NODE_CODE_BLOCK:
-        case CMARK_NODE_HTML_BLOCK:
-        case CMARK_NODE_THEMATIC_BREAK:
-        case CMARK_NODE_TEXT:
-        case CMARK_NODE_SOFTBREAK:
-        case CMARK_NODE_LINEBREAK:
-        case CMARK_NODE_CODE:
-        case CMARK_NODE_HTML_INLINE:
-            return true;
-        default:
-            return false;
-    }
-}
+bool MarkdownNode::isLeaf() const { return MarkdownWalk::isLeaf(node_); }
 
 MarkdownNode MarkdownNode::parent() const { return MarkdownNode(cmark_node_parent(node_)); }
 MarkdownNode MarkdownNode::firstChild() const {

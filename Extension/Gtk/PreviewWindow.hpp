@@ -3,38 +3,30 @@
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
-#include <functional>
 #include <string>
+
+#include "Platform/Gtk/PageWebView.hpp"
 
 namespace tolva {
 
-// A window of 820 x 900 that shows one rendered page in a web view. Page scripts never run
-// (the application's own script evaluation still does), nothing is stored on disk, and the web
-// view never navigates away from the page: a click on a link that ExternalLink may open (http,
-// https, mailto) opens it with the desktop's handler, every other navigation is refused.
+// A window of 820 x 900 that shows one rendered page in a PageWebView: page scripts never run,
+// nothing is stored on disk, and the view never navigates away from the page; a clicked link
+// that may leave the application (http, https, mailto) is opened with the desktop's handler.
 class PreviewWindow : public Gtk::Window {
   public:
-    // Called with the address of a clicked link that ExternalLink may open.
-    using LinkOpener = std::function<void(const std::string& uri)>;
+    using LinkOpener = PageWebView::LinkOpener;
 
     PreviewWindow();
     PreviewWindow(const std::string& title, const std::string& html);
-    ~PreviewWindow() override;
 
     // Loads a page; the one navigation this allows is the load itself.
-    void showPage(const std::string& html);
-    WebKitWebView* webView() const { return webView_; }
+    void showPage(const std::string& html) { page_.load(html); }
+    WebKitWebView* webView() const { return page_.view(); }
     // Replaces ExternalLink::open (tests).
-    void setLinkOpener(LinkOpener opener) { opener_ = std::move(opener); }
+    void setLinkOpener(LinkOpener opener) { page_.setLinkOpener(std::move(opener)); }
 
   private:
-    static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
-    bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-
-    WebKitWebView* webView_ = nullptr;  // owned by the window as its child
-    int pendingLoads_ = 0;
-    LinkOpener opener_;
+    PageWebView page_;
 };
 
 }  // namespace tolva

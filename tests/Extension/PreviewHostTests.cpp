@@ -86,10 +86,6 @@ TEST_F(PreviewHostTest, ClearErrors) {
          "[--window]\n"},
         {"unwritable output", "'" + (dir / "a.md").string() + "' -o '" + dir.path().string() + "'",
          1, "tolva-md-preview: cannot write " + dir.path().string() + ": Is a directory\n"},
-        // --window hands the command line to the window program, which reads the file before
-        // it opens a window.
-        {"missing file for the window", "--window '" + missing + "'", 1,
-         "tolva-md-preview: cannot open " + missing + ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const Result result = run(c.arguments);
@@ -98,9 +94,26 @@ TEST_F(PreviewHostTest, ClearErrors) {
     }
 }
 
+// --window hands the whole command line to the window program, which reads the file before it
+// opens a window; without that program the preview says so.
+TEST_F(PreviewHostTest, TheWindowProgramTakesTheCommandLine) {
+    const std::string missing = (dir / "missing.md").string();
+    const fs::path window = host.parent_path() / "tolva-md-preview-window";
+    const Result result = run("--window '" + missing + "'");
+    EXPECT_EQ(result.status, 1);
+    if (fs::exists(window)) {
+        EXPECT_EQ(result.output,
+                  "tolva-md-preview: cannot open " + missing + ": No such file or directory\n");
+    } else {
+        EXPECT_TRUE(result.output.starts_with("tolva-md-preview: cannot start the preview window "))
+            << result.output;
+    }
+}
+
 // Printing or writing a page loads no display library: the dynamic loader's own account of
 // the objects it opens names none of GTK, GDK, WebKit, Pango, fontconfig, cairo, X or Wayland
-// (nor GIO, which the page does not need either).
+// (nor GIO, which the page does not need either, nor libcurl, opened only for a page with
+// images to load).
 TEST_F(PreviewHostTest, APageLoadsNoDisplayLibrary) {
     writeFile(dir / "a.md", "# Hi\n\n| a |\n|---|\n| $x$ |\n\n```js\nlet x = 1;\n```\n");
     const fs::path log = dir / "loader";
@@ -116,7 +129,7 @@ TEST_F(PreviewHostTest, APageLoadsNoDisplayLibrary) {
     ASSERT_NE(opened.find("file=libcmark-gfm"), std::string::npos) << "the loader's log is empty";
     for (const char* library : {"libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libpango",
                                 "libfontconfig", "libcairo", "libharfbuzz", "libX11", "libxcb",
-                                "libwayland", "libEGL", "libepoxy", "libgio"}) {
+                                "libwayland", "libEGL", "libepoxy", "libgio", "libcurl"}) {
         EXPECT_EQ(opened.find(std::string("file=") + library), std::string::npos) << library;
     }
 }

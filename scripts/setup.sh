@@ -13,7 +13,7 @@ packages=(
   libpam0g-dev libpam-wrapper libxml2-dev
   xvfb xauth dbus dbus-x11 xdotool imagemagick libglib2.0-bin desktop-file-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils python3 python3-dbusmock locales xdotool
+  poppler-utils python3 python3-dbusmock locales
 )
 
 missing=()

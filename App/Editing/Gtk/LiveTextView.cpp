@@ -5,6 +5,7 @@
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "App/Editing/Gtk/LiveViewDecorations.hpp"
 #include "Platform/Unicode.hpp"
 
 namespace tolva {
@@ -99,6 +100,7 @@ LiveTextView::LiveTextView(const Palette& palette, const FontSettings& fonts)
         false));
     add_controller(pointer);
     applyChrome();
+    decorations_ = std::make_unique<LiveViewDecorations>(*this);
 }
 
 LiveTextView::~LiveTextView() {

@@ -19,6 +19,8 @@
 
 namespace tolva {
 
+class LiveViewDecorations;
+
 // Installs the text view's below-text drawing on the class that gtkmm makes for
 // LiveTextView (gtkmm has no wrapper for that virtual function).
 class LiveTextViewClass : public Glib::ExtraClassInit {
@@ -68,6 +70,9 @@ class LiveTextView : public LiveTextViewClass, public Gtk::TextView, private Liv
     void select(TextRange range) override;
     void scrollToSelection();
 
+    // What the view draws behind its text and does with clicks and editing keys.
+    LiveViewDecorations& decorations() { return *decorations_; }
+
     // Draws behind the text, in buffer coordinates, after the view's own background.
     void setBelowTextPainter(std::function<void(Gtk::Snapshot&)> painter) {
         belowText_ = std::move(painter);
@@ -112,6 +117,7 @@ class LiveTextView : public LiveTextViewClass, public Gtk::TextView, private Liv
     Glib::RefPtr<Gtk::CssProvider> scrollerChrome_;
     sigc::signal<void()> textChanged_;
     std::function<void(Gtk::Snapshot&)> belowText_;
+    std::unique_ptr<LiveViewDecorations> decorations_;
     std::string preedit_;
     std::vector<sigc::connection> connections_;
     std::vector<gulong> handlers_;

@@ -84,7 +84,8 @@ KeyPress LiveViewInput::keyPress(guint keyval, GdkModifierType state) {
             press.key = KeyPress::Key::backtab;
             break;
         default:
-            if (const gunichar c = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval)); c != 0) {
+            if (const gunichar c = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval));
+                g_unichar_isgraph(c)) {
                 press.key = KeyPress::Key::letter;
                 press.letter = c;
             }

@@ -100,8 +100,11 @@ std::optional<TextGeometry::GlyphBox> TextViewGeometry::glyphBox(TextRange range
 
 std::optional<std::size_t> TextViewGeometry::characterNearest(Point p) const {
     if (view_.storage().length() == 0) return std::nullopt;
+    // The character under the point, not the boundary nearest it.
     GtkTextIter iter;
-    gtk_text_view_get_iter_at_location(gtkView(), &iter, static_cast<int>(std::floor(p.x)),
+    int trailing = 0;
+    gtk_text_view_get_iter_at_position(gtkView(), &iter, &trailing,
+                                       static_cast<int>(std::floor(p.x)),
                                        static_cast<int>(std::floor(p.y)));
     return std::min(view_.mirror().offsetOf(Glib::wrap_iter(&iter)), view_.storage().length() - 1);
 }

@@ -214,7 +214,19 @@ void DocumentWindow::buildHeader() {
     lockButton_.set_focus_on_click(false);
     accessibleLabel(lockButton_, _("Lock"));
 
+    // The application's menu, at the trailing end.
+    auto appMenu = Gio::Menu::create();
+    appMenu->append(_("Settings"), "app.preferences");
+    appMenu->append(_("Lock Now"), "app.lock-now");
+    auto* appMenuButton = Gtk::make_managed<Gtk::MenuButton>();
+    appMenuButton->set_icon_name("open-menu-symbolic");
+    appMenuButton->set_menu_model(appMenu);
+    appMenuButton->set_tooltip_text(_("Main Menu"));
+    appMenuButton->set_focus_on_click(false);
+    accessibleLabel(*appMenuButton, _("Main Menu"));
+
     header_.pack_start(modeBox_);
+    header_.pack_end(*appMenuButton);
     header_.pack_end(lockButton_);
     header_.pack_end(exportButton_);
 }

@@ -15,6 +15,7 @@
 #include "App/Shell/Gtk/Dialogs.hpp"
 #include "App/Shell/Gtk/DocumentWindow.hpp"
 #include "App/Shell/Gtk/LockWindowGuard.hpp"
+#include "App/Shell/Gtk/SettingsWindow.hpp"
 #include "App/Shell/LaunchTasks.hpp"
 #include "App/Shell/SessionStore.hpp"
 #include "App/Shell/Settings.hpp"
@@ -36,6 +37,7 @@ constexpr Accelerator accelerators[] = {
     {"app.open", "<Control>o"},
     {"app.quit", "<Control>q"},
     {"app.lock-now", "<Control><Shift>l"},
+    {"app.preferences", "<Control>comma"},
     {"win.save", "<Control>s"},
     {"win.save-as", "<Control><Shift>s"},
     {"win.close", "<Control>w"},
@@ -94,6 +96,7 @@ void TolvaMdApplication::on_startup() {
         desktop, settings_);
     // Always enabled, also while locked and with no window open.
     add_action("lock-now", [] { AppLock::shared().lock(); });
+    add_action("preferences", [this] { showSettings(); });
     add_action("new", [this] { newDocument().present(); });
     add_action("open", [this] { chooseFilesToOpen(); });
     add_action("quit", [this] { quitAll(); });
@@ -220,6 +223,17 @@ std::vector<DocumentWindow*> TolvaMdApplication::documentWindows() {
     // GTK lists the most recently focused window first; keep the order of opening instead.
     std::reverse(windows.begin(), windows.end());
     return windows;
+}
+
+SettingsWindow& TolvaMdApplication::showSettings() {
+    if (!settingsWindow_) {
+        settingsWindow_ =
+            Gtk::make_managed<SettingsWindow>(settings_, SettingsWindow::runningPrefix());
+        settingsWindow_->signal_destroy().connect([this] { settingsWindow_ = nullptr; });
+        add_window(*settingsWindow_);
+    }
+    settingsWindow_->present();
+    return *settingsWindow_;
 }
 
 DocumentWindow* TolvaMdApplication::findWindow(const std::filesystem::path& file) {

@@ -13,6 +13,7 @@ namespace tolva {
 
 class DocumentWindow;
 class SessionStore;
+class SettingsWindow;
 class Settings;
 
 // The program: one instance per session (a second start hands its files to the running one
@@ -39,6 +40,10 @@ class TolvaMdApplication : public Gtk::Application {
     void quitAll();
 
     std::vector<DocumentWindow*> documentWindows();
+    // The one settings window, opened when needed and brought forward.
+    SettingsWindow& showSettings();
+    // The settings window while it is open.
+    SettingsWindow* settingsWindow() { return settingsWindow_; }
 
   protected:
     TolvaMdApplication(Settings& settings, SessionStore& session, DraftStore& drafts);
@@ -57,6 +62,7 @@ class TolvaMdApplication : public Gtk::Application {
     Settings& settings_;
     SessionStore& session_;
     DraftStore& drafts_;
+    SettingsWindow* settingsWindow_ = nullptr;
     bool launched_ = false;
     bool quitting_ = false;
 };

@@ -1,4 +1,4 @@
-// The live editor's decorations on a real text view under a display server: the view is
+// The live editor's decorations on the real widget under a display server: the view is
 // rendered to a texture and the pixels read back where the decorations must be.
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "App/Editing/EditorAttributes.hpp"
-#include "App/Editing/Gtk/DecoratedView.hpp"
-#include "App/Editing/Gtk/DecorationPainter.hpp"
+#include "App/Editing/Gtk/LiveEditor.hpp"
+#include "App/Editing/Gtk/LiveViewDecorations.hpp"
 #include "App/Editing/Gtk/TextViewGeometry.hpp"
 #include "App/Editing/LiveDecorations.hpp"
-#include "App/Editing/LiveStyle.hpp"
-#include "App/Editing/LiveStyler.hpp"
 
 using namespace tolva;
 
@@ -44,63 +42,6 @@ Palette testPalette() {
     return Palette{false,     "#ffffff", "#202020", "#e01010", "#10a010", "#d0d0f0",
                    "#0000ff", "#00ff00", "#f0a000", "#8000c0", "#ffff00"};
 }
-
-// A text view that shows one styled text, markup concealed away from the caret, and draws its
-// decorations.
-class Shown : public Gtk::TextView, public DecoratedView {
-  public:
-    Shown(std::u16string text, std::size_t caret)
-        : Glib::ObjectBase("TolvaDecorationTestView"),
-          mirror_(get_buffer()),
-          style_{testPalette(), FontSettings{TextFont::system, CodeFont::sfMono, 16}} {
-        auto* klass = GTK_TEXT_VIEW_CLASS(G_OBJECT_GET_CLASS(gobj()));
-        if (klass->snapshot_layer != &layer) {
-            parentLayer() = klass->snapshot_layer;
-            klass->snapshot_layer = &layer;
-        }
-        set_left_margin(60);
-        set_right_margin(60);
-        set_top_margin(44);
-        set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-        mirror_.setMargins(60, 60);
-        storage_ = AttributedText(text);
-        LiveStyler::apply(storage_, LiveStyler::parse(text), TextRange{0, text.size()}, style_);
-        LiveStyler::conceal(storage_, TextRange{0, text.size()},
-                            storage_.lineRange(TextRange{caret, 0}));
-        mirror_.load(storage_);
-        get_buffer()->place_cursor(mirror_.iterAt(caret));
-    }
-
-    Gtk::TextView& textView() override { return *this; }
-    const AttributedText& storage() const override { return storage_; }
-    const TextTagMirror& mirror() const override { return mirror_; }
-    const Palette& palette() const override { return style_.p; }
-    const FontSettings& fonts() const override { return style_.fonts; }
-    bool composing() const override { return false; }
-    TextRange selection() const override { return {}; }
-    void select(TextRange) override {}
-    void scrollToSelection() override {}
-    bool replace(TextRange, std::u16string_view) override { return false; }
-    void beginAction() override {}
-    void endAction() override {}
-
-  private:
-    using Layer = void (*)(GtkTextView*, GtkTextViewLayer, GtkSnapshot*);
-    static Layer& parentLayer() {
-        static Layer parent = nullptr;
-        return parent;
-    }
-    static void layer(GtkTextView* view, GtkTextViewLayer which, GtkSnapshot* snapshot) {
-        if (parentLayer()) parentLayer()(view, which, snapshot);
-        if (which != GTK_TEXT_VIEW_LAYER_BELOW_TEXT) return;
-        auto* self = dynamic_cast<Shown*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(view)));
-        if (self) DecorationPainter::paint(*self, snapshot);
-    }
-
-    TextTagMirror mirror_;
-    LiveStyle style_;
-    AttributedText storage_;
-};
 
 // The view's pixels, rendered by its window's renderer.
 class Pixels {
@@ -150,16 +91,25 @@ std::string hex(const Color& c) {
     return out;
 }
 
-struct Window {
-    explicit Window(Shown& view) {
+// The live editor in a window of its own, showing `text` with the caret at `caret`.
+struct Shown {
+    Shown(std::u16string_view text, std::size_t caret)
+        : editor(Gtk::make_managed<LiveEditor>(
+              testPalette(), FontSettings{TextFont::system, CodeFont::sfMono, 16})) {
         window.set_default_size(820, 600);
-        window.set_child(view);
+        window.set_child(*editor);
         window.present();
-        spinUntil([&] { return view.get_mapped() && view.get_width() > 0; });
+        spinUntil([&] { return view().get_mapped() && view().get_width() > 0; });
+        view().setMarkdown(text);
+        view().select(TextRange{caret, 0});
         spinFor(std::chrono::milliseconds(300));
     }
-    ~Window() { window.destroy(); }
+    ~Shown() { window.destroy(); }
+    LiveTextView& view() { return editor->textView(); }
+    DecoratedView& decorated() { return view().decorations(); }
+
     Gtk::Window window;
+    LiveEditor* editor;
 };
 
 const std::u16string everyKind =
@@ -170,12 +120,11 @@ const std::u16string everyKind =
     u"- item\n- [ ] todo\n- [x] done\n";
 
 TEST(LiveDecorationsView, DecorationsAreDrawnWhereTheyBelong) {
-    Shown view(everyKind, 0);
-    Window window(view);
-    const TextViewGeometry geometry(view);
-    const std::vector<DecorationShape> shapes =
-        LiveDecorations::shapes(view.storage(), geometry.visibleRange(), geometry, view.palette());
-    Pixels pixels(view);
+    Shown shown(everyKind, 0);
+    const TextViewGeometry geometry(shown.decorated());
+    const std::vector<DecorationShape> shapes = LiveDecorations::shapes(
+        shown.view().storage(), geometry.visibleRange(), geometry, shown.view().palette());
+    Pixels pixels(shown.view());
 
     int fills = 0;
     int found[5] = {};

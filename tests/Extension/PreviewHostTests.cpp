@@ -86,15 +86,27 @@ TEST_F(PreviewHostTest, ClearErrors) {
          "[--window]\n"},
         {"unwritable output", "'" + (dir / "a.md").string() + "' -o '" + dir.path().string() + "'",
          1, "tolva-md-preview: cannot write " + dir.path().string() + ": Is a directory\n"},
-        // --window hands the command line to the window program, which reads the file before
-        // it opens a window.
-        {"missing file for the window", "--window '" + missing + "'", 1,
-         "tolva-md-preview: cannot open " + missing + ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const Result result = run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.output, c.output) << c.name;
+    }
+}
+
+// --window hands the whole command line to the window program, which reads the file before it
+// opens a window; without that program the preview says so.
+TEST_F(PreviewHostTest, TheWindowProgramTakesTheCommandLine) {
+    const std::string missing = (dir / "missing.md").string();
+    const fs::path window = host.parent_path() / "tolva-md-preview-window";
+    const Result result = run("--window '" + missing + "'");
+    EXPECT_EQ(result.status, 1);
+    if (fs::exists(window)) {
+        EXPECT_EQ(result.output,
+                  "tolva-md-preview: cannot open " + missing + ": No such file or directory\n");
+    } else {
+        EXPECT_TRUE(result.output.starts_with("tolva-md-preview: cannot start the preview window "))
+            << result.output;
     }
 }
 

@@ -524,14 +524,25 @@ void DocumentWindow::exportDocument(EditorValues::ExportKind kind) {
 
 // The export works on what the window showed when the file was chosen; later edits do not
 // reach it. Several exports may run at once, each with its own error message. An export
-// finishes even when its window closes meanwhile; its failure then shows on its own.
+// finishes even when its window closes meanwhile (the application keeps running for it); its
+// failure then shows on its own.
 void DocumentWindow::runExport(EditorValues::ExportKind kind, std::filesystem::path target) {
+    struct Hold {
+        Glib::RefPtr<Gtk::Application> application;
+        explicit Hold(Glib::RefPtr<Gtk::Application> app) : application(std::move(app)) {
+            if (application) application->hold();
+        }
+        ~Hold() {
+            if (application) application->release();
+        }
+    };
+    auto hold = std::make_shared<Hold>(get_application());
     std::string text = document_.text();
     std::filesystem::path baseDir = EditorValues::baseDir(document_.file(), Glib::get_home_dir());
     const FontSettings fonts = EditorValues::fonts(stores_.settings);
-    auto fail = [this, alive = std::weak_ptr<int>(alive_)](const std::string& message) {
+    auto fail = [this, alive = std::weak_ptr<int>(alive_), hold](const std::string& message) {
         if (alive.expired()) {
-            Dialogs::showError(nullptr, _("Export failed"), message);
+            Dialogs::showError(nullptr, _("Export failed"), message, hold->application.get());
         } else {
             showExportError(message);
         }
@@ -542,7 +553,7 @@ void DocumentWindow::runExport(EditorValues::ExportKind kind, std::filesystem::p
         BackgroundTask::run(
             [page, text = std::move(text), baseDir = std::move(baseDir), css = std::move(css)](
                 std::stop_token stop) { *page = HTMLPage::render(text, baseDir, css, stop); },
-            [page, target, fail] {
+            [page, target, fail, hold] {
                 try {
                     AtomicFile::write(target, *page);
                 } catch (const std::system_error& error) {
@@ -557,7 +568,7 @@ void DocumentWindow::runExport(EditorValues::ExportKind kind, std::filesystem::p
     }
     PdfExporter::exportPdf(std::move(text), std::move(baseDir),
                            EditorValues::paper(stores_.settings.paper()), fonts, std::move(target),
-                           [fail](std::optional<std::string> error) {
+                           [fail, hold](std::optional<std::string> error) {
                                if (error) fail(*error);
                            });
 }

@@ -112,7 +112,8 @@ TEST_F(PreviewHostTest, TheWindowProgramTakesTheCommandLine) {
 
 // Printing or writing a page loads no display library: the dynamic loader's own account of
 // the objects it opens names none of GTK, GDK, WebKit, Pango, fontconfig, cairo, X or Wayland
-// (nor GIO, which the page does not need either).
+// (nor GIO, which the page does not need either, nor libcurl, opened only for a page with
+// images to load).
 TEST_F(PreviewHostTest, APageLoadsNoDisplayLibrary) {
     writeFile(dir / "a.md", "# Hi\n\n| a |\n|---|\n| $x$ |\n\n```js\nlet x = 1;\n```\n");
     const fs::path log = dir / "loader";
@@ -128,7 +129,7 @@ TEST_F(PreviewHostTest, APageLoadsNoDisplayLibrary) {
     ASSERT_NE(opened.find("file=libcmark-gfm"), std::string::npos) << "the loader's log is empty";
     for (const char* library : {"libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libpango",
                                 "libfontconfig", "libcairo", "libharfbuzz", "libX11", "libxcb",
-                                "libwayland", "libEGL", "libepoxy", "libgio"}) {
+                                "libwayland", "libEGL", "libepoxy", "libgio", "libcurl"}) {
         EXPECT_EQ(opened.find(std::string("file=") + library), std::string::npos) << library;
     }
 }

@@ -38,6 +38,12 @@ Function* function(const char* name) {
 
 }  // namespace
 
+// The options and informations are enumerations of int: va_start after one of them is sound,
+// though clang cannot tell the enumeration's promoted type from its declaration alone.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {

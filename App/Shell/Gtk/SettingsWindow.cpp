@@ -123,10 +123,11 @@ std::filesystem::path SettingsWindow::runningPrefix() {
     return error ? std::filesystem::path("/usr/local") : SettingsForm::prefixOf(executable);
 }
 
-SettingsWindow::SettingsWindow(Settings& settings, std::filesystem::path prefix)
+SettingsWindow::SettingsWindow(Settings& settings, std::filesystem::path prefix,
+                               std::unique_ptr<UpdateChecker> updates)
     : settings_(settings),
       installCommand_(SettingsForm::installCommand(prefix)),
-      updates_(std::make_unique<UpdateChecker>(MainLoop::invoke)),
+      updates_(updates ? std::move(updates) : std::make_unique<UpdateChecker>(MainLoop::invoke)),
       defaultApp_(DefaultApp::current()) {
     set_title(_("Settings"));
     set_default_size(540, 680);
@@ -219,16 +220,23 @@ Gtk::Widget& SettingsWindow::buildAbout() {
     downloadButton_.signal_clicked().connect([this] {
         if (auto link = SettingsForm::status(updates_->state()).download) ExternalLink::open(*link);
     });
+    downloadButton_.set_valign(Gtk::Align::CENTER);
+    notesButton_.set_valign(Gtk::Align::CENTER);
     notesButton_.set_label(_("Release Notes"));
     notesButton_.add_css_class("link");
     notesButton_.signal_clicked().connect([this] {
         if (auto link = SettingsForm::status(updates_->state()).notes) ExternalLink::open(*link);
     });
-    statusBox_.append(statusIcon_);
-    statusBox_.append(statusSpinner_);
-    statusBox_.append(statusLabel_);
-    statusBox_.append(downloadButton_);
-    statusBox_.append(notesButton_);
+    // The status line, and under it the links of an available release (the fixed width leaves
+    // no room for them beside it).
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    line->append(statusIcon_);
+    line->append(statusSpinner_);
+    line->append(statusLabel_);
+    statusBox_.append(*line);
+    releaseLinks_.append(downloadButton_);
+    releaseLinks_.append(notesButton_);
+    statusBox_.append(releaseLinks_);
     checkButton_.set_label(_("Check for Updates"));
     checkButton_.signal_clicked().connect([this] { updates_->check(); });
     addRow(about, statusBox_, &checkButton_);
@@ -457,6 +465,7 @@ void SettingsWindow::refreshStatus() {
     statusSpinner_.set_spinning(status.spinner);
     downloadButton_.set_visible(status.download.has_value());
     notesButton_.set_visible(status.notes.has_value());
+    releaseLinks_.set_visible(status.download || status.notes);
     checkButton_.set_sensitive(SettingsForm::canCheck(updates_->state()));
 }
 

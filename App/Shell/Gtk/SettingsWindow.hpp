@@ -34,8 +34,10 @@ class ThemeSwatch;
 // the command-line tool. What it shows is worked out by SettingsForm.
 class SettingsWindow : public Gtk::ApplicationWindow {
   public:
-    // `prefix` is the installation prefix of the running program (for the tool's path).
-    SettingsWindow(Settings& settings, std::filesystem::path prefix);
+    // `prefix` is the installation prefix of the running program (for the tool's path);
+    // `updates` the release check to run, by default the real one on the main loop.
+    SettingsWindow(Settings& settings, std::filesystem::path prefix,
+                   std::unique_ptr<UpdateChecker> updates = {});
     ~SettingsWindow() override;
 
     // The prefix of the running executable.
@@ -57,6 +59,9 @@ class SettingsWindow : public Gtk::ApplicationWindow {
     Gtk::ToggleButton& paperButton(std::size_t index) { return *paperButtons_.at(index); }
     Gtk::Button& checkButton() { return checkButton_; }
     Gtk::Label& statusLabel() { return statusLabel_; }
+    Gtk::Spinner& statusSpinner() { return statusSpinner_; }
+    Gtk::Button& downloadButton() { return downloadButton_; }
+    Gtk::Button& notesButton() { return notesButton_; }
     Gtk::Button& makeDefaultButton() { return makeDefaultButton_; }
     Gtk::Label& defaultAppLabel() { return defaultAppLabel_; }
     Gtk::Button& copyButton() { return copyButton_; }
@@ -92,7 +97,8 @@ class SettingsWindow : public Gtk::ApplicationWindow {
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 18};
     std::vector<ThemeSwatch*> swatches_;
 
-    Gtk::Box statusBox_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Box statusBox_{Gtk::Orientation::VERTICAL, 6};
+    Gtk::Box releaseLinks_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Image statusIcon_;
     Gtk::Spinner statusSpinner_;
     Gtk::Label statusLabel_;

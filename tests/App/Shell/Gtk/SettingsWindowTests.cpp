@@ -19,7 +19,10 @@
 #include "App/Shell/Gtk/ThemeSwatch.hpp"
 #include "App/Shell/Gtk/TolvaMdApplication.hpp"
 #include "App/Shell/SessionStore.hpp"
+#include "Platform/ExternalLink.hpp"
+#include "Platform/MainLoop.hpp"
 #include "tests/Support/GtkTesting.hpp"
+#include "tests/Support/LoopbackServer.hpp"
 #include "tests/Support/TempFolder.hpp"
 
 namespace tolva {
@@ -52,6 +55,20 @@ std::vector<std::pair<guint, GdkModifierType>> keys(const std::vector<Glib::ustr
     return out;
 }
 
+// Writes what `widget` shows as a PNG file.
+void saveScreenshot(Gtk::Widget& widget, const std::string& file) {
+    auto paintable = Gtk::WidgetPaintable::create(widget);
+    auto snapshot = Gtk::Snapshot::create();
+    paintable->snapshot(snapshot, widget.get_width(), widget.get_height());
+    GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
+    GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(widget.gobj()));
+    ASSERT_TRUE(node && renderer);
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+    gdk_texture_save_to_png(texture, file.c_str());
+    g_object_unref(texture);
+    gsk_render_node_unref(node);
+}
+
 class SettingsWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -82,8 +99,10 @@ class SettingsWindowTest : public ::testing::Test {
         return *app_;
     }
 
-    SettingsWindow& openSettings(std::filesystem::path prefix = "/usr") {
-        settingsWindow_ = Gtk::make_managed<SettingsWindow>(*settings_, std::move(prefix));
+    SettingsWindow& openSettings(std::filesystem::path prefix = "/usr",
+                                 std::unique_ptr<UpdateChecker> updates = {}) {
+        settingsWindow_ =
+            Gtk::make_managed<SettingsWindow>(*settings_, std::move(prefix), std::move(updates));
         settingsWindow_->signal_destroy().connect([this] { settingsWindow_ = nullptr; });
         settingsWindow_->present();
         spinUntil([this] { return settingsWindow_->get_mapped(); });
@@ -316,6 +335,53 @@ TEST_F(SettingsWindowTest, CopyPutsTheExactCommandOnTheClipboard) {
     EXPECT_EQ(*pasted, command);
 }
 
+TEST_F(SettingsWindowTest, TheReleaseCheckShowsItsProgressAndOpensTheReleaseLinks) {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+        ::unsetenv(name);
+    }
+    const std::string page = "https://github.com/owner/name/releases/tag/v99.0";
+    const std::string image = "https://github.com/owner/name/releases/download/v99.0/Tolva.dmg";
+    testing::LoopbackServer server;
+    server.answer({200,
+                   R"({"tag_name":"v99.0","html_url":")" + page +
+                       R"(","assets":[{"name":"Tolva.dmg","browser_download_url":")" + image +
+                       R"("}]})",
+                   std::chrono::milliseconds(400)});
+    SettingsWindow& window = openSettings(
+        "/usr", std::make_unique<UpdateChecker>(
+                    MainLoop::invoke,
+                    UpdateChecker::Service{"owner/name", server.base(), std::chrono::seconds(5)}));
+    EXPECT_EQ(window.statusLabel().get_text(), "Checks GitHub for a newer signed release.");
+    EXPECT_FALSE(window.downloadButton().get_visible());
+
+    click(window.checkButton());
+    EXPECT_EQ(window.statusLabel().get_text(), "Checking\u2026");
+    EXPECT_TRUE(window.statusSpinner().get_visible());
+    EXPECT_FALSE(window.checkButton().get_sensitive());
+    click(window.checkButton());  // a second press while checking starts nothing
+
+    ASSERT_TRUE(
+        spinUntil([&] { return window.statusLabel().get_text() == "Version 99.0 is available."; },
+                  std::chrono::seconds(10)))
+        << window.statusLabel().get_text();
+    EXPECT_EQ(server.requests(), 1);
+    EXPECT_TRUE(window.checkButton().get_sensitive());
+    EXPECT_FALSE(window.statusSpinner().get_visible());
+    ASSERT_TRUE(window.downloadButton().get_visible());
+    ASSERT_TRUE(window.notesButton().get_visible());
+
+    if (const char* path = std::getenv("TOLVA_SCREENSHOT")) {
+        spinFor(std::chrono::milliseconds(200));
+        saveScreenshot(window, std::string(path) + "-available.png");
+    }
+
+    ExternalLink::Recording opened;
+    click(window.downloadButton());
+    click(window.notesButton());
+    EXPECT_EQ(opened.uris(), (std::vector<std::string>{image, page}));
+}
+
 TEST_F(SettingsWindowTest, MakeDefaultShowsWhyItFailed) {
     // No desktop entry of this program is installed where the test runs.
     SettingsWindow& window = openSettings();
@@ -372,20 +438,8 @@ TEST_F(SettingsWindowTest, Screenshot) {
             std::string(path) + "-" + (std::string(theme) == "latte" ? "light" : "dark");
         // The window as it opens, and the whole form as it scrolls.
         Gtk::Widget* form = window.get_child()->get_first_child()->get_first_child();
-        for (auto [widget, file] : {std::pair<Gtk::Widget*, std::string>{&window, name + ".png"},
-                                    {form, name + "-form.png"}}) {
-            auto paintable = Gtk::WidgetPaintable::create(*widget);
-            auto snapshot = Gtk::Snapshot::create();
-            paintable->snapshot(snapshot, widget->get_width(), widget->get_height());
-            GskRenderNode* node =
-                gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
-            ASSERT_TRUE(node);
-            GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
-            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
-            gdk_texture_save_to_png(texture, file.c_str());
-            g_object_unref(texture);
-            gsk_render_node_unref(node);
-        }
+        saveScreenshot(window, name + ".png");
+        saveScreenshot(*form, name + "-form.png");
         window.destroy();
         spinFor(std::chrono::milliseconds(50));
     }

@@ -152,9 +152,12 @@ void LiveTextView::applyChrome() {
 void LiveTextView::setMarkdown(std::u16string_view text) {
     // A whole new text is loaded and tagged while the view shows an empty stand-in buffer:
     // the view then lays the text out once instead of after every tag.
+    // The buffer is tagged once, after the new text's first restyle, not also before it.
     const Glib::RefPtr<Gtk::TextBuffer> buffer = mirror_.buffer();
     set_buffer(Gtk::TextBuffer::create());
+    loading_ = true;
     cycle_.setMarkdown(std::u16string(text));
+    loading_ = false;
     set_buffer(buffer);
 }
 
@@ -184,9 +187,11 @@ std::unique_ptr<LiveEditHost::Task> LiveTextView::schedule(std::chrono::millisec
 }
 
 void LiveTextView::textReplaced() {
+    const bool wasLoading = loading_;
     loading_ = true;
-    mirror_.load(cycle_.storage());
-    loading_ = false;
+    mirror_.load(cycle_.storage(), false);
+    loading_ = wasLoading;
+    tagAll_ = true;
 }
 
 void LiveTextView::textDidChange() { textChanged_.emit(); }
@@ -194,7 +199,12 @@ void LiveTextView::textDidChange() { textChanged_.emit(); }
 void LiveTextView::stylesDidChange() {
     if (retag_) {
         retag_ = false;
+        tagAll_ = false;
         mirror_.retagAll(cycle_.storage());
+    } else if (tagAll_) {
+        tagAll_ = false;
+        mirror_.update(cycle_.storage(), TextRange{0, cycle_.storage().length()});
+        cycle_.storage().clearEdits();
     } else {
         mirror_.update(cycle_.storage());
     }

@@ -387,6 +387,13 @@ TEST_F(LiveEditorTest, UndoStepsAreTextStepsAndRestoreTheTextExactly) {
         settle();
         EXPECT_EQ(editor_->text(), states[i]) << "redo to state " << i;
     }
+
+    // The keys: Ctrl+Z undoes the last step, Ctrl+Shift+Z brings it back.
+    editor_->focusText();
+    ASSERT_TRUE(xdo("key --clearmodifiers ctrl+z"));
+    EXPECT_TRUE(spinUntil([&] { return editor_->text() == states[states.size() - 2]; }));
+    ASSERT_TRUE(xdo("key --clearmodifiers ctrl+shift+z"));
+    EXPECT_TRUE(spinUntil([&] { return editor_->text() == states.back(); }));
 }
 
 TEST_F(LiveEditorTest, TheColumnIsCentredAndFollowsTheWidth) {

@@ -10,16 +10,12 @@
 #include <tuple>
 
 #include "Platform/GLibHandles.hpp"
+#include "Platform/PangoHandles.hpp"
 
 namespace tolva {
 
 namespace {
 
-struct DescriptionDeleter {
-    void operator()(PangoFontDescription* description) const {
-        pango_font_description_free(description);
-    }
-};
 struct MetricsDeleter {
     void operator()(PangoFontMetrics* metrics) const { pango_font_metrics_unref(metrics); }
 };
@@ -42,8 +38,7 @@ double height(hb_font_t* font, hb_ot_metrics_tag_t tag, double size) {
 FontMetrics measure(const FontDescription& font) {
     thread_local glib::Object<PangoContext> context(
         pango_font_map_create_context(pango_cairo_font_map_get_default()));
-    std::unique_ptr<PangoFontDescription, DescriptionDeleter> description(
-        pango_font_description_new());
+    pango::FontDescription description(pango_font_description_new());
     pango_font_description_set_family(description.get(), font.family.c_str());
     pango_font_description_set_absolute_size(description.get(), font.size * PANGO_SCALE);
     pango_font_description_set_weight(description.get(), static_cast<PangoWeight>(font.weight));

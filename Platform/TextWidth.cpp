@@ -7,17 +7,12 @@
 #include <unordered_map>
 
 #include "Platform/GLibHandles.hpp"
+#include "Platform/PangoHandles.hpp"
 #include "Platform/Unicode.hpp"
 
 namespace tolva {
 
 namespace {
-
-struct DescriptionDeleter {
-    void operator()(PangoFontDescription* description) const {
-        pango_font_description_free(description);
-    }
-};
 
 // One layout per thread, on a context without any device transform, so absolute sizes are
 // measured in their own unit.
@@ -48,8 +43,7 @@ double TextWidth::measure(std::u16string_view text, const FontDescription& font)
     if (known.size() >= 4096) known.clear();
 
     PangoLayout* layout = threadLayout();
-    std::unique_ptr<PangoFontDescription, DescriptionDeleter> description(
-        pango_font_description_new());
+    pango::FontDescription description(pango_font_description_new());
     pango_font_description_set_family(description.get(), font.family.c_str());
     pango_font_description_set_absolute_size(description.get(), font.size * PANGO_SCALE);
     pango_font_description_set_weight(description.get(), static_cast<PangoWeight>(font.weight));

@@ -5,7 +5,9 @@
 // medians are compared. The preview program reads at most its first 2,000,000 bytes of a file,
 // so the 10 MB document is also timed through cmark-gfm on those first bytes.
 //
-// usage: PreviewProcessBench [ROUNDS]   (default 15; the 10 MB document takes a third of them)
+// usage: PreviewProcessBench [ROUNDS [PROGRAM]]
+//   ROUNDS: default 15 (the 10 MB document takes a third of them); PROGRAM: another build of
+//   the preview program to time instead of the one beside this benchmark.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -64,7 +66,8 @@ fs::path programPath(const char* name, const fs::path& fallback) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    const fs::path preview = programPath("tolva-md-preview", "tolva-md-preview");
+    const fs::path preview =
+        argc > 2 ? fs::path(argv[2]) : programPath("tolva-md-preview", "tolva-md-preview");
     const fs::path cmark = "/usr/bin/cmark-gfm";
     if (!fs::exists(preview) || !fs::exists(cmark)) {
         std::fprintf(stderr, "needs %s and %s (package cmark-gfm)\n", preview.c_str(),

@@ -19,7 +19,8 @@ enum class Rule { heading, quote, list, bold, italic, strike, code, link, html, 
 
 struct RuleEntry {
     Rule rule;
-    Regex expression;
+    // None for the rules found by a scanner of their own.
+    std::optional<Regex> expression;
 };
 
 // The rules in the order they are applied: a later rule wins where two set the same key on
@@ -34,8 +35,8 @@ const std::array<RuleEntry, 11>& rules() {
         {Rule::italic,
          Regex(uR"((?<![*\w])([*_])(?=[^\s*_])([^*_\n]+?)(?<=\S)\1(?![*\w]))", UREGEX_MULTILINE)},
         {Rule::strike, Regex(uR"((~~)(?=[^\s~])([^~\n]{1,500}?)(?<=\S)~~)", UREGEX_MULTILINE)},
-        {Rule::code, Regex(uR"((`+)([^`\n]+?)\1)", UREGEX_MULTILINE)},
-        {Rule::link, Regex(uR"(!?(\[)([^\]\n]*)(\]\([^)\n]*\)))", UREGEX_MULTILINE)},
+        {Rule::code, std::nullopt},
+        {Rule::link, std::nullopt},
         {Rule::html, Regex(uR"(</?[A-Za-z][^<>\n]*>)", UREGEX_MULTILINE)},
         {Rule::math, Regex(uR"(\$\$?[^$\n]+\$\$?)", UREGEX_MULTILINE)},
         {Rule::table, Regex(uR"(^[ \t]*\|.*\|[ \t]*$)", UREGEX_MULTILINE)},
@@ -111,20 +112,13 @@ struct Colours {
     Color fg, muted, accent, rule, math;
 };
 
-// Every match of one rule over the lines [lo, hi), with its attributes.
-void applyRule(AttributedText& text, Rule rule, icu::RegexMatcher& m, std::size_t lo,
-               std::size_t hi, const Colours& colours, const FontDescription& bold) {
+// Sets the attributes of one match of a rule; `group(g)` gives the range of group g, if it
+// took part, of the rule's `groups` groups.
+template <typename Group>
+void styleMatch(AttributedText& text, Rule rule, TextRange whole, Group group, int32_t groups,
+                const Colours& colours, const FontDescription& bold) {
     const std::u16string_view s = text.string();
-    UErrorCode status = U_ZERO_ERROR;
-    m.region(static_cast<int64_t>(lo), static_cast<int64_t>(hi), status);
-    // Lookarounds and anchors see the text around the lines, as over the whole text.
-    m.useTransparentBounds(true);
-    m.useAnchoringBounds(false);
-    if (U_FAILURE(status)) return;
-    const int32_t groups = m.groupCount();
-    while (m.find()) {
-        const TextRange whole = *groupRange(m, 0);
-        auto group = [&](int32_t g) { return groupRange(m, g); };
+    {
         // The opening delimiter (a group) and the closing one, as long, at the match's end.
         auto bothEnds = [&](int32_t g) {
             if (auto r = group(g)) {
@@ -181,6 +175,34 @@ void applyRule(AttributedText& text, Rule rule, icu::RegexMatcher& m, std::size_
     }
 }
 
+// Every match of one rule over the lines [lo, hi), with its attributes.
+void applyRule(AttributedText& text, Rule rule, icu::RegexMatcher* m, std::size_t lo,
+               std::size_t hi, const Colours& colours, const FontDescription& bold) {
+    if (!m) {
+        const std::u16string_view s = text.string();
+        const std::vector<Regex::Match> found = rule == Rule::code
+                                                    ? MarkdownStyler::codeSpans(s, lo, hi)
+                                                    : MarkdownStyler::links(s, lo, hi);
+        for (const Regex::Match& match : found) {
+            const auto groups = static_cast<int32_t>(match.groups.size()) - 1;
+            auto group = [&](int32_t g) { return match.group(static_cast<std::size_t>(g)); };
+            styleMatch(text, rule, match.range(), group, groups, colours, bold);
+        }
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    m->region(static_cast<int64_t>(lo), static_cast<int64_t>(hi), status);
+    // Lookarounds and anchors see the text around the lines, as over the whole text.
+    m->useTransparentBounds(true);
+    m->useAnchoringBounds(false);
+    if (U_FAILURE(status)) return;
+    const int32_t groups = m->groupCount();
+    while (m->find()) {
+        auto group = [&](int32_t g) { return groupRange(*m, g); };
+        styleMatch(text, rule, *groupRange(*m, 0), group, groups, colours, bold);
+    }
+}
+
 // The fence pass over the lines [lo, hi): fence lines muted, the lines between them in the
 // plain text colour. Returns the in-fence flag after them.
 bool fencePass(AttributedText& text, std::size_t lo, std::size_t hi, bool inFence,
@@ -215,6 +237,87 @@ TextAttributes MarkdownStyler::baseAttributes(const Palette& palette, const Font
     paragraph.lineHeightMultiple = 1.3;
     base.paragraphStyle = paragraph;
     return base;
+}
+
+std::vector<Regex::Match> MarkdownStyler::codeSpans(std::u16string_view s, std::size_t lo,
+                                                    std::size_t hi) {
+    // A match opens at the first backtick of a run, or later in it when the run that closes
+    // it is shorter: the opening run takes every backtick up to the next other character, as
+    // any shorter one would be followed by a backtick instead of its contents. The contents
+    // (at least one unit) reach the next backtick, where the closing run must be at least as
+    // long as the opening one; the first backtick of a longer opening run that leaves it
+    // short enough starts the match.
+    std::vector<Regex::Match> found;
+    hi = std::min(hi, s.size());
+    for (std::size_t at = lo; at < hi;) {
+        if (s[at] != u'`') {
+            ++at;
+            continue;
+        }
+        std::size_t open = at;
+        std::size_t contents = at;
+        while (contents < hi && s[contents] == u'`') ++contents;
+        std::size_t close = contents;
+        while (close < hi && s[close] != u'`' && s[close] != u'\n') ++close;
+        if (close == contents || close >= hi || s[close] != u'`') {
+            at = close;
+            continue;
+        }
+        std::size_t closeEnd = close;
+        while (closeEnd < hi && s[closeEnd] == u'`' && closeEnd - close < contents - open) {
+            ++closeEnd;
+        }
+        open = contents - (closeEnd - close);
+        found.push_back(
+            Regex::Match{{TextRange{open, closeEnd - open}, TextRange{open, contents - open},
+                          TextRange{contents, close - contents}}});
+        at = closeEnd;
+    }
+    return found;
+}
+
+std::vector<Regex::Match> MarkdownStyler::links(std::u16string_view s, std::size_t lo,
+                                                std::size_t hi) {
+    // From a "[" the label runs to the first "]" or line feed, and the destination from the
+    // "](" after it to the first ")" or line feed: each part has one place it can end, so a
+    // match is decided by these two looks. Every "[" inside the same label finds the same
+    // end, and every destination starting before an end found earlier finds that end, so
+    // each is looked for once per stretch of the line.
+    std::vector<Regex::Match> found;
+    hi = std::min(hi, s.size());
+    // The first unit at or after `from` that is `c` or a line feed (or `hi`), remembered
+    // from the last look that started at or before `from`.
+    struct NextOf {
+        char16_t c;
+        std::size_t from = 0;
+        std::size_t at = 0;
+        bool known = false;
+    };
+    auto next = [&](NextOf& n, std::size_t from) {
+        if (!n.known || from < n.from || from > n.at) {
+            std::size_t i = from;
+            while (i < hi && s[i] != n.c && s[i] != u'\n') ++i;
+            n.from = from;
+            n.at = i;
+            n.known = true;
+        }
+        return n.at;
+    };
+    NextOf labelEnd{u']'};
+    NextOf destinationEnd{u')'};
+    for (std::size_t at = lo; at < hi; ++at) {
+        if (s[at] != u'[') continue;
+        const std::size_t label = next(labelEnd, at + 1);
+        if (label + 1 >= hi || s[label] != u']' || s[label + 1] != u'(') continue;
+        const std::size_t destination = next(destinationEnd, label + 2);
+        if (destination >= hi || s[destination] != u')') continue;
+        const std::size_t start = at > lo && s[at - 1] == u'!' ? at - 1 : at;
+        found.push_back(Regex::Match{{TextRange{start, destination + 1 - start}, TextRange{at, 1},
+                                      TextRange{at + 1, label - at - 1},
+                                      TextRange{label, destination + 1 - label}}});
+        at = destination;
+    }
+    return found;
 }
 
 TextRange MarkdownStyler::apply(AttributedText& text, const Palette& palette,
@@ -306,7 +409,9 @@ void MarkdownStyler::styleLines(AttributedText& text, const Palette& palette,
     const FontDescription& bold = fonts.font(true, size, 700);
     const FontDescription& regular = fonts.font(true, size, 400);
     std::vector<std::unique_ptr<icu::RegexMatcher>> matchers;
-    for (const RuleEntry& entry : rules()) matchers.push_back(entry.expression.matcher(input));
+    for (const RuleEntry& entry : rules()) {
+        matchers.push_back(entry.expression ? entry.expression->matcher(input) : nullptr);
+    }
 
     constexpr std::size_t chunk = 4096;
     for (std::size_t lo = start; lo < end;) {
@@ -316,7 +421,7 @@ void MarkdownStyler::styleLines(AttributedText& text, const Palette& palette,
             if (feed < end) hi = feed + 1;
         }
         for (std::size_t r = 0; r < rules().size(); ++r) {
-            applyRule(text, rules()[r].rule, *matchers[r], lo, hi, colours, bold);
+            applyRule(text, rules()[r].rule, matchers[r].get(), lo, hi, colours, bold);
         }
         inFence = fencePass(text, lo, hi, inFence, colours, regular);
         lo = hi;

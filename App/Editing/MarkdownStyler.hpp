@@ -6,6 +6,7 @@
 #include "App/Editing/FontSettings.hpp"
 #include "App/Editing/Palette.hpp"
 #include "Platform/AttributedText.hpp"
+#include "Platform/Regex.hpp"
 #include "Platform/TextAttributes.hpp"
 #include "Platform/TextRange.hpp"
 
@@ -40,6 +41,16 @@ class MarkdownStyler {
     // palette and fonts must be the same. Returns the range whose attributes were set.
     TextRange restyle(AttributedText& text, const Palette& palette, const FontSettings& fonts,
                       TextRange edited, std::ptrdiff_t changeInLength);
+
+    // The matches of the code span rule, "(`+)([^`\n]+?)\1", and of the link rule,
+    // "!?(\[)([^\]\n]*)(\]\([^)\n]*\))", within [lo, hi) of `text`, left to right as a
+    // regular-expression search finds them, with their groups. Scanned in one pass each: the
+    // patterns themselves retry at every backtick or bracket of a line and read on to its end
+    // from each, which takes seconds on a line of a few thousand of them.
+    static std::vector<Regex::Match> codeSpans(std::u16string_view text, std::size_t lo,
+                                               std::size_t hi);
+    static std::vector<Regex::Match> links(std::u16string_view text, std::size_t lo,
+                                           std::size_t hi);
 
   private:
     void styleLines(AttributedText& text, const Palette& palette, const FontSettings& fonts,

@@ -98,6 +98,27 @@ void BM_LiveKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveKeystroke)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
+// A new text from outside: the buffer loaded and the whole text styled and tagged.
+void BM_LiveSetText(benchmark::State& state) {
+    const std::string utf8 = unicode::toUTF8(document(static_cast<std::size_t>(state.range(0))));
+    Gtk::Window window;
+    window.set_default_size(1000, 800);
+    auto* editor = Gtk::make_managed<LiveEditor>(AppTheme(AppTheme::latte).palette());
+    window.set_child(*editor);
+    window.present();
+    drain();
+    for (auto _ : state) {
+        editor->setText(utf8);
+        state.PauseTiming();
+        editor->setText("");
+        drain();
+        state.ResumeTiming();
+    }
+    window.destroy();
+    drain();
+}
+BENCHMARK(BM_LiveSetText)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
+
 void BM_BareParse(benchmark::State& state) {
     const std::string utf8 = unicode::toUTF8(document(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(MarkdownTree::parse(utf8));

@@ -151,7 +151,15 @@ void LiveTextView::applyChrome() {
 }
 
 void LiveTextView::setMarkdown(std::u16string_view text) {
+    // A whole new text is loaded and tagged while the view shows an empty stand-in buffer:
+    // the view then lays the text out once instead of after every tag.
+    // The buffer is tagged once, after the new text's first restyle, not also before it.
+    const Glib::RefPtr<Gtk::TextBuffer> buffer = mirror_.buffer();
+    set_buffer(Gtk::TextBuffer::create());
+    loading_ = true;
     cycle_.setMarkdown(std::u16string(text));
+    loading_ = false;
+    set_buffer(buffer);
 }
 
 void LiveTextView::setPalette(const Palette& palette) {
@@ -180,9 +188,11 @@ std::unique_ptr<LiveEditHost::Task> LiveTextView::schedule(std::chrono::millisec
 }
 
 void LiveTextView::textReplaced() {
+    const bool wasLoading = loading_;
     loading_ = true;
-    mirror_.load(cycle_.storage());
-    loading_ = false;
+    mirror_.load(cycle_.storage(), false);
+    loading_ = wasLoading;
+    tagAll_ = true;
 }
 
 void LiveTextView::textDidChange() { textChanged_.emit(); }
@@ -190,7 +200,12 @@ void LiveTextView::textDidChange() { textChanged_.emit(); }
 void LiveTextView::stylesDidChange() {
     if (retag_) {
         retag_ = false;
+        tagAll_ = false;
         mirror_.retagAll(cycle_.storage());
+    } else if (tagAll_) {
+        tagAll_ = false;
+        mirror_.update(cycle_.storage(), TextRange{0, cycle_.storage().length()});
+        cycle_.storage().clearEdits();
     } else {
         mirror_.update(cycle_.storage());
     }
@@ -205,10 +220,10 @@ TextRange LiveTextView::selection() const {
 
 void LiveTextView::select(TextRange range) {
     const TextRange r = cycle_.storage().clamp(range);
-    get_buffer()->select_range(mirror_.iterAt(r.end()), mirror_.iterAt(r.location));
+    mirror_.buffer()->select_range(mirror_.iterAt(r.end()), mirror_.iterAt(r.location));
 }
 
-void LiveTextView::scrollToSelection() { scroll_to(get_buffer()->get_insert()); }
+void LiveTextView::scrollToSelection() { scroll_to(mirror_.buffer()->get_insert()); }
 
 // --- changes -----------------------------------------------------------------------------------
 
@@ -247,7 +262,7 @@ void LiveTextView::finishChange() {
 bool LiveTextView::replace(TextRange range, std::u16string_view text) {
     if (!get_editable()) return false;
     const TextRange r = cycle_.storage().clamp(range);
-    const auto buffer = get_buffer();
+    const auto& buffer = mirror_.buffer();
     beginAction();
     Gtk::TextIter at = buffer->erase(mirror_.iterAt(r.location), mirror_.iterAt(r.end()));
     if (!text.empty()) buffer->insert(at, TextTagMirror::bufferText(text));
@@ -255,12 +270,12 @@ bool LiveTextView::replace(TextRange range, std::u16string_view text) {
     return true;
 }
 
-void LiveTextView::beginAction() { get_buffer()->begin_user_action(); }
-void LiveTextView::endAction() { get_buffer()->end_user_action(); }
+void LiveTextView::beginAction() { mirror_.buffer()->begin_user_action(); }
+void LiveTextView::endAction() { mirror_.buffer()->end_user_action(); }
 
 void LiveTextView::onMarkSet(const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
     if (loading_ || !mark) return;
-    GtkTextBuffer* buffer = get_buffer()->gobj();
+    GtkTextBuffer* buffer = mirror_.buffer()->gobj();
     if (mark->gobj() != gtk_text_buffer_get_insert(buffer) &&
         mark->gobj() != gtk_text_buffer_get_selection_bound(buffer)) {
         return;
@@ -281,7 +296,7 @@ void LiveTextView::copySelection(bool cut) {
     if (r.length == 0) return;
     get_clipboard()->set_text(
         unicode::toUTF8(cycle_.storage().string().substr(r.location, r.length)));
-    if (cut) get_buffer()->erase_selection(true, get_editable());
+    if (cut) mirror_.buffer()->erase_selection(true, get_editable());
 }
 
 void LiveTextView::onCopy(GtkTextView* view, gpointer self) {

@@ -127,7 +127,9 @@ class LiveTextView : public LiveTextViewClass, public Gtk::TextView, private Liv
     bool changing_ = false;        // a change was requested and is not finished yet
     bool loading_ = false;         // the buffer is being loaded from the model
     bool stillSelecting_ = false;  // a pointer button is held over the text
-    bool retag_ = false;           // the next restyle makes every tag afresh
+    bool retag_ = false;
+    bool tagAll_ = false;  // the buffer holds a new text without tags           // the next restyle
+                           // makes every tag afresh
     int inset_ = -1;
 };
 

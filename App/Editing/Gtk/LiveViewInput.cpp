@@ -52,12 +52,12 @@ LiveViewInput::~LiveViewInput() {
 }
 
 bool LiveViewInput::apply(const EditAssist::Edit& edit, std::string_view name) {
-    ViewTarget target(view_, lastStepName_);
-    const std::string before = lastStepName_;
-    lastStepName_.clear();
-    if (LiveInput::apply(target, edit, name)) return true;
-    lastStepName_ = before;
-    return false;
+    // A refused edit is no step and leaves the last step's name alone.
+    std::string named;
+    ViewTarget target(view_, named);
+    if (!LiveInput::apply(target, edit, name)) return false;
+    lastStepName_ = std::move(named);
+    return true;
 }
 
 KeyPress LiveViewInput::keyPress(guint keyval, GdkModifierType state) {

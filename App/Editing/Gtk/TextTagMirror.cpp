@@ -233,14 +233,14 @@ std::optional<TextTagMirror::TagId> TextTagMirror::idFor(const TextAttributes& a
     return id;
 }
 
-void TextTagMirror::load(AttributedText& text) {
+void TextTagMirror::load(AttributedText& text, bool tag) {
     const std::string utf8 = bufferText(text.string());
     buffer_->begin_irreversible_action();
     buffer_->set_text(utf8);
     buffer_->end_irreversible_action();
     offsets_.reset(text.string());
     shadow_ = AttributeRuns<TagId>(text.length());
-    update(text, TextRange{0, text.length()});
+    if (tag) update(text, TextRange{0, text.length()});
     text.clearEdits();
 }
 

@@ -39,9 +39,10 @@ class TextTagMirror {
 
     const Glib::RefPtr<Gtk::TextBuffer>& buffer() const { return buffer_; }
 
-    // Replaces the buffer's text with the model's (outside the undo history) and tags it
-    // all; clears the model's edits.
-    void load(AttributedText& text);
+    // Replaces the buffer's text with the model's (outside the undo history) and, unless
+    // `tag` is false, tags it all; clears the model's edits. Untagged, the caller tags the
+    // whole text with `update(text, range)` before anything else.
+    void load(AttributedText& text, bool tag = true);
 
     // The buffer's characters in `range` (UTF-16 units of the text before) are being
     // replaced by `inserted`, or just were: keeps the offset table and the tag record in step.

@@ -6,6 +6,7 @@
 
 #include "App/Editing/AppTheme.hpp"
 #include "App/Editing/MarkdownStyler.hpp"
+#include "Platform/Unicode.hpp"
 #include "StyleProbe.hpp"
 
 namespace tolva {
@@ -262,6 +263,79 @@ TEST(MarkdownStyler, RestyleCoversTheEditedLines) {
 
 // Random edit scripts over Markdown-heavy text: after every restyle the attributes equal a
 // whole restyle of the new text, and nothing outside the returned range and the edit changed.
+// The code span and link scanners find exactly what their patterns find, with the same
+// groups: on a table of lines and on random texts of the characters that matter.
+TEST(MarkdownStyler, ScannersFindWhatTheirPatternsFind) {
+    const Regex code(uR"((`+)([^`\n]+?)\1)", UREGEX_MULTILINE);
+    const Regex link(uR"(!?(\[)([^\]\n]*)(\]\([^)\n]*\)))", UREGEX_MULTILINE);
+    auto expectSame = [&](std::u16string_view text, const std::string& name) {
+        const auto same = [](const std::vector<Regex::Match>& a,
+                             const std::vector<Regex::Match>& b) {
+            if (a.size() != b.size()) return false;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (a[i].groups != b[i].groups) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(same(MarkdownStyler::codeSpans(text, 0, text.size()), code.allMatches(text)))
+            << "code spans in " << name;
+        EXPECT_TRUE(same(MarkdownStyler::links(text, 0, text.size()), link.allMatches(text)))
+            << "links in " << name;
+    };
+    const std::u16string lines[] = {
+        u"",
+        u"`",
+        u"``",
+        u"`a`",
+        u"``a``",
+        u"``a`",
+        u"`a``",
+        u"```a``b`",
+        u"`a` `b`",
+        u"`` ` ``",
+        u"`a\nb`",
+        u"`a\rb`",
+        u"`a\u2028b`",
+        u"`\U0001F600`",
+        u"a`b`c``d``",
+        u"[",
+        u"[]()",
+        u"[a](b)",
+        u"![a](b)",
+        u"!![a](b)",
+        u"[a](b)[c](d)",
+        u"[a]](b)",
+        u"[[a](b)",
+        u"[a](b))",
+        u"[a] (b)",
+        u"[a](b\n)",
+        u"[a\n](b)",
+        u"[a\r](b\r)",
+        u"[a](",
+        u"[](",
+        u"[a](b[c](d)",
+        u"[a][b](c)",
+        u"![",
+        u"!",
+        u"[!](!)",
+        u"[\U0001F600](\u00e9)",
+        std::u16string(2000, u'['),
+        std::u16string(2000, u'`'),
+        u"`" + std::u16string(300, u'a'),
+    };
+    for (const std::u16string& line : lines) expectSame(line, unicode::toUTF8(line));
+
+    const char16_t alphabet[] = {u'`', u'[', u']', u'(', u')', u'!', u'a', u' ', u'\n', u'\r'};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text;
+        const std::size_t length = 1 + static_cast<std::size_t>(round % 60);
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[pick(random)];
+        expectSame(text, "random text " + std::to_string(round));
+    }
+}
+
 TEST(MarkdownStyler, RestyleEqualsWholeStyling) {
     const std::u16string tokens[] = {
         u"#",   u"## ",  u" ",      u"\t",     u"*",          u"**",        u"_",    u"__",

@@ -387,6 +387,13 @@ TEST_F(LiveEditorTest, UndoStepsAreTextStepsAndRestoreTheTextExactly) {
         settle();
         EXPECT_EQ(editor_->text(), states[i]) << "redo to state " << i;
     }
+
+    // The keys: Ctrl+Z undoes the last step, Ctrl+Shift+Z brings it back.
+    editor_->focusText();
+    ASSERT_TRUE(xdo("key --clearmodifiers ctrl+z"));
+    EXPECT_TRUE(spinUntil([&] { return editor_->text() == states[states.size() - 2]; }));
+    ASSERT_TRUE(xdo("key --clearmodifiers ctrl+shift+z"));
+    EXPECT_TRUE(spinUntil([&] { return editor_->text() == states.back(); }));
 }
 
 // A paste over a selection goes through the view's own paste (as Ctrl+V does): one undo step
@@ -477,23 +484,33 @@ TEST_F(LiveEditorTest, ThePaletteRestylesOnlyWhenItDiffers) {
     EXPECT_LE(view().mirror().tagCount(), tags + 2);
 }
 
-// Not a check: writes what the editor shows to TOLVA_SCREENSHOT when that is set.
+// Writes what the window shows to a PNG.
+void savePicture(Gtk::Window& window, const std::string& path) {
+    auto paintable = Gtk::WidgetPaintable::create(window);
+    auto snapshot = Gtk::Snapshot::create();
+    paintable->snapshot(snapshot, window.get_width(), window.get_height());
+    GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
+    ASSERT_TRUE(node);
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+    gdk_texture_save_to_png(texture, path.c_str());
+    g_object_unref(texture);
+    gsk_render_node_unref(node);
+}
+
+// Not a check: writes what the editor shows with a selection, light and then dark, to
+// TOLVA_SCREENSHOT and TOLVA_SCREENSHOT.dark.png when that is set.
 TEST_F(LiveEditorTest, Screenshot) {
     const char* path = std::getenv("TOLVA_SCREENSHOT");
     if (!path) GTEST_SKIP();
     editor_->setText(unicode::toUTF8(mixed));
-    caret(30);
+    selectRange(60, 120);
     spinFor(std::chrono::milliseconds(300));
-    auto paintable = Gtk::WidgetPaintable::create(*window_);
-    auto snapshot = Gtk::Snapshot::create();
-    paintable->snapshot(snapshot, window_->get_width(), window_->get_height());
-    GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
-    ASSERT_TRUE(node);
-    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window_->gobj()));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
-    gdk_texture_save_to_png(texture, path);
-    g_object_unref(texture);
-    gsk_render_node_unref(node);
+    savePicture(*window_, path);
+    editor_->setPalette(AppTheme(AppTheme::midnight).palette());
+    selectRange(60, 120);
+    spinFor(std::chrono::milliseconds(300));
+    savePicture(*window_, std::string(path) + ".dark.png");
 }
 
 }  // namespace

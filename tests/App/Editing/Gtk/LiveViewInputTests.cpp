@@ -230,6 +230,16 @@ TEST_F(LiveViewInputTest, TaskToggleNeverJoinsTheTypingBeforeIt) {
     EXPECT_EQ(awaitText(u"- [ ] tasktype\n"), u"- [ ] tasktype\n");
 }
 
+TEST_F(LiveViewInputTest, AViewThatIsNotEditableRefusesEveryStep) {
+    load(u"- [ ] task\n", 10);
+    view().set_editable(false);
+    click(boxCentre(2));
+    key("ctrl+b");
+    EXPECT_EQ(text(), u"- [ ] task\n");
+    EXPECT_EQ(input().lastStepName(), "");
+    EXPECT_FALSE(buffer()->get_can_undo());
+}
+
 TEST_F(LiveViewInputTest, ClickBesideATaskBoxIsTheTextViews) {
     load(u"- [ ] task and more words\n", 0);
     click(characterCentre(20));  // on "more"

@@ -88,7 +88,7 @@ CodeEditor::CodeEditor()
                                        G_CALLBACK(&CodeEditor::onPreeditChanged), this);
 
     css_ = Gtk::CssProvider::create();
-    Gtk::StyleContext::add_provider_for_display(get_display(), css_,
+    Gtk::StyleContext::add_provider_for_display(display_, css_,
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     restyleAll();
 }
@@ -96,7 +96,7 @@ CodeEditor::CodeEditor()
 CodeEditor::~CodeEditor() {
     restyleAllIdle_.disconnect();
     g_signal_handler_disconnect(view_.gobj(), preeditHandler_);
-    Gtk::StyleContext::remove_provider_for_display(get_display(), css_);
+    Gtk::StyleContext::remove_provider_for_display(display_, css_);
 }
 
 void CodeEditor::setText(const std::string& utf8) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gdkmm/display.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
@@ -77,6 +78,9 @@ class CodeEditor : public Gtk::Box {
     MarkdownStyler styler_;
     std::unique_ptr<TextTagMirror> mirror_;
     Glib::RefPtr<Gtk::CssProvider> css_;
+    // The display the style sheet was added to: the widget no longer has one while it is
+    // destroyed with its window.
+    Glib::RefPtr<Gdk::Display> display_ = Gdk::Display::get_default();
     std::string cssName_;
     sigc::signal<void()> textChanged_;
     gulong preeditHandler_ = 0;

@@ -58,7 +58,7 @@ LockOverlay::LockOverlay(AppLock& lock, const Palette& palette)
     set_halign(Gtk::Align::FILL);
     set_valign(Gtk::Align::FILL);
     add_css_class(cssClass_);
-    Gtk::StyleContext::add_provider_for_display(get_display(), css_,
+    Gtk::StyleContext::add_provider_for_display(display_, css_,
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 
     stack_.set_halign(Gtk::Align::CENTER);
@@ -113,7 +113,7 @@ LockOverlay::LockOverlay(AppLock& lock, const Palette& palette)
 
 LockOverlay::~LockOverlay() {
     std::erase(overlays(), this);
-    Gtk::StyleContext::remove_provider_for_display(get_display(), css_);
+    Gtk::StyleContext::remove_provider_for_display(display_, css_);
 }
 
 void LockOverlay::setPalette(const Palette& palette) {

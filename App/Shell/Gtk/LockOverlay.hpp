@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gdkmm/display.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
@@ -53,6 +54,9 @@ class LockOverlay : public Gtk::Box {
     Palette palette_;
     std::string cssClass_;
     Glib::RefPtr<Gtk::CssProvider> css_;
+    // The display the style sheet was added to: the widget no longer has one while it is
+    // destroyed with its window.
+    Glib::RefPtr<Gdk::Display> display_ = Gdk::Display::get_default();
     bool wasLocked_ = false;
     bool wasAuthenticating_ = false;
 

@@ -14,6 +14,7 @@
 #include "App/Editing/Gtk/CenteredTextView.hpp"
 #include "App/Editing/Gtk/FindBar.hpp"
 #include "App/Editing/Gtk/TextTagMirror.hpp"
+#include "App/Editing/Gtk/TypedReplacementUndo.hpp"
 #include "App/Editing/MarkdownStyler.hpp"
 #include "App/Editing/Palette.hpp"
 #include "Platform/AttributedText.hpp"
@@ -70,6 +71,7 @@ class CodeEditor : public Gtk::Box {
     FontSettings fonts_;
     Gtk::ScrolledWindow scroller_;
     CenteredTextView view_;
+    TypedReplacementUndo typedReplacement_{view_};
     FindBar find_;
     AttributedText model_;
     MarkdownStyler styler_;

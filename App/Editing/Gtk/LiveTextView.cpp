@@ -44,6 +44,7 @@ LiveTextView::LiveTextView(const Palette& palette, const FontSettings& fonts)
       LiveTextViewClass(),
       Gtk::TextView(),
       mirror_(get_buffer()),
+      typedReplacement_(*this),
       cycle_(*this, palette, fonts),
       chrome_(Gtk::CssProvider::create()) {
     add_css_class("tolva-live");

@@ -13,6 +13,7 @@
 
 #include "App/Editing/FontSettings.hpp"
 #include "App/Editing/Gtk/TextTagMirror.hpp"
+#include "App/Editing/Gtk/TypedReplacementUndo.hpp"
 #include "App/Editing/LiveEditCycle.hpp"
 #include "App/Editing/LiveEditHost.hpp"
 #include "App/Editing/Palette.hpp"
@@ -112,6 +113,7 @@ class LiveTextView : public LiveTextViewClass, public Gtk::TextView, private Liv
     static void onCut(GtkTextView* view, gpointer self);
 
     TextTagMirror mirror_;
+    TypedReplacementUndo typedReplacement_;  // before the view's own undo handlers
     LiveEditCycle cycle_;
     Glib::RefPtr<Gtk::CssProvider> chrome_;
     Glib::RefPtr<Gtk::CssProvider> scrollerChrome_;

@@ -191,6 +191,29 @@ TEST(CodeEditor, UndoAndRedoGoThroughTheBuffer) {
     EXPECT_NE(shown.editor.text().rfind("```\n# Title", 0), 0u);
 }
 
+// A paste over a selection goes through the view's own paste (as Ctrl+V does): one undo step
+// gives back the selected text exactly, one redo the pasted text.
+TEST(CodeEditor, APasteOverASelectionIsOneUndoStep) {
+    Shown shown;
+    shown.load(sample);
+    const std::string pasted = "two\n> lines *here*";
+    shown.editor.textView().get_clipboard()->set_text(pasted);
+    shown.buffer()->select_range(shown.editor.tagMirror().iterAt(2),
+                                 shown.editor.tagMirror().iterAt(7));
+    g_signal_emit_by_name(shown.editor.textView().gobj(), "paste-clipboard");
+    std::string replaced = sample;
+    replaced.replace(2, 5, pasted);
+    ASSERT_TRUE(runUntil([&] { return shown.editor.text() == replaced; })) << shown.editor.text();
+    EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
+    shown.buffer()->undo();
+    EXPECT_EQ(shown.editor.text(), sample);
+    EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
+    EXPECT_FALSE(shown.buffer()->get_can_undo());
+    shown.buffer()->redo();
+    EXPECT_EQ(shown.editor.text(), replaced);
+    EXPECT_TRUE(showsWholeStyling(shown.editor, latte()));
+}
+
 // One keystroke in a long text touches the tags of its own line only.
 TEST(CodeEditor, AKeystrokeRetagsItsLineOnly) {
     Shown shown;

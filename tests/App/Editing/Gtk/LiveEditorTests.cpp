@@ -396,6 +396,30 @@ TEST_F(LiveEditorTest, UndoStepsAreTextStepsAndRestoreTheTextExactly) {
     EXPECT_TRUE(spinUntil([&] { return editor_->text() == states.back(); }));
 }
 
+// A paste over a selection goes through the view's own paste (as Ctrl+V does): one undo step
+// gives back the selected text exactly, one redo the pasted text.
+TEST_F(LiveEditorTest, APasteOverASelectionIsOneUndoStep) {
+    const std::string source = "# Title\n\nSome **bold** text\n";
+    editor_->setText(source);
+    const std::string pasted = "two\n> lines *here*";
+    view().get_clipboard()->set_text(pasted);
+    selectRange(9, 13);  // "Some"
+    g_signal_emit_by_name(view().gobj(), "paste-clipboard");
+    const std::string replaced = "# Title\n\n" + pasted + " **bold** text\n";
+    ASSERT_TRUE(spinUntil([&] { return editor_->text() == replaced; }, std::chrono::seconds(3)))
+        << editor_->text();
+    settle();
+    buffer()->undo();
+    settle();
+    EXPECT_EQ(editor_->text(), source);
+    EXPECT_TRUE(tagcheck::buffersAgree(view().mirror(), view().storage()));
+    EXPECT_FALSE(buffer()->get_can_undo());
+    buffer()->redo();
+    settle();
+    EXPECT_EQ(editor_->text(), replaced);
+    EXPECT_TRUE(tagcheck::buffersAgree(view().mirror(), view().storage()));
+}
+
 TEST_F(LiveEditorTest, TheColumnIsCentredAndFollowsTheWidth) {
     editor_->setText(unicode::toUTF8(mixed));
     const int width = view().get_width();

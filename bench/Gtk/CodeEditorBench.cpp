@@ -129,6 +129,40 @@ void BM_StylerKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_StylerKeystroke)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMicrosecond);
 
+// A keystroke at the end of a short text that is one hostile line (twenty thousand "[",
+// five thousand ">"), through the view's keybinding signals, timed with the main loop's
+// layout and drawing that follow it.
+void BM_CodeEditorHostileKeystroke(benchmark::State& state) {
+    const std::string text =
+        state.range(0) == 0 ? std::string(20'000, '[') + "\n" : std::string(5'000, '>') + "\n";
+    Gtk::Window window;
+    window.set_default_size(1000, 700);
+    CodeEditor editor;
+    window.set_child(editor);
+    editor.setFonts(fonts);
+    editor.setText(text);
+    window.present();
+    Gtk::TextView& view = editor.textView();
+    const auto buffer = view.get_buffer();
+    buffer->place_cursor(buffer->get_iter_at_offset(static_cast<int>(text.size()) - 1));
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    bool typed = false;
+    for (auto _ : state) {
+        if (typed) {
+            g_signal_emit_by_name(view.gobj(), "backspace");
+        } else {
+            g_signal_emit_by_name(view.gobj(), "insert-at-cursor", "x");
+        }
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        typed = !typed;
+    }
+    state.SetLabel(state.range(0) == 0 ? "20000 x [" : "5000 x >");
+    window.destroy();
+}
+BENCHMARK(BM_CodeEditorHostileKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Styling a whole text, as opening it or changing the theme does.
 void BM_StylerWhole(benchmark::State& state) {
     const std::u16string text = document(static_cast<std::size_t>(state.range(0)));

@@ -119,6 +119,45 @@ void BM_LiveSetText(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveSetText)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
+// A keystroke at the end of a short text that is one hostile line (twenty thousand "[",
+// five thousand ">"), timed with the main loop's layout and drawing that follow it: what a
+// person waits for between two keys.
+void BM_LiveHostileKeystroke(benchmark::State& state) {
+    const std::u16string text = state.range(0) == 0 ? std::u16string(20'000, u'[') + u"\n"
+                                                    : std::u16string(5'000, u'>') + u"\n";
+    Gtk::Window window;
+    window.set_default_size(1000, 800);
+    auto* editor = Gtk::make_managed<LiveEditor>(AppTheme(AppTheme::latte).palette());
+    window.set_child(*editor);
+    window.present();
+    editor->setText(unicode::toUTF8(text));
+    LiveTextView& view = editor->textView();
+    const auto buffer = view.get_buffer();
+    const std::size_t caret = text.size() - 1;
+    view.select(TextRange{caret, 0});
+    drain();
+    bool typed = false;
+    for (auto _ : state) {
+        buffer->begin_user_action();
+        Gtk::TextIter at = view.mirror().iterAt(caret);
+        if (typed) {
+            Gtk::TextIter after = at;
+            after.forward_char();
+            buffer->erase_interactive(at, after, true);
+        } else {
+            buffer->insert_interactive(at, "x", true);
+        }
+        buffer->end_user_action();
+        if (view.cycle().restylePending()) view.cycle().restyle();
+        drain();
+        typed = !typed;
+    }
+    state.SetLabel(state.range(0) == 0 ? "20000 x [" : "5000 x >");
+    window.destroy();
+    drain();
+}
+BENCHMARK(BM_LiveHostileKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_BareParse(benchmark::State& state) {
     const std::string utf8 = unicode::toUTF8(document(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(MarkdownTree::parse(utf8));

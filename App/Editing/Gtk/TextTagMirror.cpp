@@ -45,6 +45,8 @@ int pixels(double points) { return static_cast<int>(std::lround(points)); }
 // one pixel: sizes are absolute.
 void configure(GtkTextTag* tag, const TextAttributes& a) {
     GObject* object = G_OBJECT(tag);
+    // Where a long word wraps, the text shows only its own characters: no hyphen added.
+    g_object_set(object, "insert-hyphens", FALSE, nullptr);
     const bool oblique = a.obliqueness && *a.obliqueness != 0;
     if (a.font) {
         PangoFontDescription* font = pango_font_description_new();

@@ -12,6 +12,7 @@
 
 #include "App/Editing/AppTheme.hpp"
 #include "App/Editing/Gtk/CodeEditor.hpp"
+#include "App/Editing/Gtk/LiveEditor.hpp"
 #include "Platform/Unicode.hpp"
 #include "TagCheck.hpp"
 
@@ -357,6 +358,56 @@ TEST(CodeEditor, TextColumnIsCentred) {
 }
 
 }  // namespace
+
+// Where a long word wraps, neither editor draws a hyphen that is not in the text: every
+// character, typed ones too, carries a tag that turns GTK's hyphen insertion off, and no tag
+// turns it on.
+::testing::AssertionResult insertsNoHyphens(Gtk::TextView& view) {
+    const auto buffer = view.get_buffer();
+    for (Gtk::TextIter at = buffer->begin(); at != buffer->end(); at.forward_char()) {
+        bool off = false;
+        for (const auto& tag : at.get_tags()) {
+            gboolean set = FALSE;
+            gboolean hyphens = TRUE;
+            g_object_get(tag->gobj(), "insert-hyphens-set", &set, "insert-hyphens", &hyphens,
+                         nullptr);
+            if (set && hyphens) {
+                return ::testing::AssertionFailure()
+                       << "a tag inserts hyphens at " << at.get_offset();
+            }
+            off = off || set;
+        }
+        if (!off)
+            return ::testing::AssertionFailure() << "hyphens by default at " << at.get_offset();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(CodeEditor, NeitherEditorInsertsHyphensWhereALongWordWraps) {
+    std::string text = "# Heading\n\nA word ";
+    for (int i = 0; i < 40; ++i) text += "Donaudampfschiff";
+    text += " and *more* text\n";
+
+    Shown shown;
+    shown.load(text.c_str());
+    shown.caret(20);
+    shown.type("x");
+    EXPECT_TRUE(insertsNoHyphens(shown.editor.textView())) << "code editor";
+
+    Gtk::Window window;
+    window.set_default_size(600, 400);
+    auto* live = Gtk::make_managed<LiveEditor>(latte());
+    window.set_child(*live);
+    window.present();
+    live->setText(text);
+    settle();
+    LiveTextView& view = live->textView();
+    view.get_buffer()->place_cursor(view.get_buffer()->get_iter_at_offset(20));
+    g_signal_emit_by_name(view.gobj(), "insert-at-cursor", "x");
+    settle();
+    EXPECT_TRUE(insertsNoHyphens(view)) << "live editor";
+    window.destroy();
+}
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -125,7 +125,11 @@ void PamAuthenticator::authenticate(SecretText password, std::function<void(Resu
     std::jthread worker([service = service_, executor = executor_, done = std::move(done),
                          password = std::move(password)](std::stop_token stop) mutable {
         Result result = check(service, password, stop);
-        executor([done = std::move(done), result = std::move(result)] { done(result); });
+        executor([done = std::move(done), result = std::move(result), stop]() mutable {
+            // A cancel made on the main loop while the answer was on its way still wins.
+            if (stop.stop_requested()) result = Result{Kind::cancelled, std::nullopt};
+            done(result);
+        });
     });
     running_ = worker.get_stop_source();
     // The worker owns all it touches; nothing waits for it, so PAM's pause never holds up the

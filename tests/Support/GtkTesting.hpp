@@ -3,7 +3,9 @@
 // Helpers for tests that drive real windows under a display server (the main loop and the
 // web view helpers are WebViewTesting's).
 #include <gdk/gdk.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
@@ -12,10 +14,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/Support/TempFolder.hpp"
 #include "tests/Support/WebViewTesting.hpp"
 
 namespace tolva::testing {
@@ -112,5 +117,25 @@ class UnprivilegedFiles {
   private:
     bool active_ = false;
 };
+
+// The main() of a window test program: the toolkit and GIO keep their own files (recently used,
+// caches, settings) in the XDG folders, so the run gets folders of its own before GLib first
+// reads them; then the toolkit starts on the display, unless the tests are only being listed.
+inline int runWindowTests(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const TempFolder home;
+    for (const char* variable :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+        ::setenv(variable, home.path().c_str(), 1);
+    }
+    if (!GTEST_FLAG_GET(list_tests)) {
+        if (!gtk_init_check()) {
+            std::fprintf(stderr, "no display: run under xvfb-run\n");
+            return 1;
+        }
+        Gtk::init_gtkmm_internals();
+    }
+    return RUN_ALL_TESTS();
+}
 
 }  // namespace tolva::testing

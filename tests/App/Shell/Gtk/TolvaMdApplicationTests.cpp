@@ -190,19 +190,4 @@ TEST_F(ApplicationTest, QuittingAsksPerWindowAndStopsWhereOneStays) {
 }  // namespace
 }  // namespace tolva
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    const tolva::testing::TempFolder home;
-    for (const char* variable :
-         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
-        ::setenv(variable, home.path().c_str(), 1);
-    }
-    if (!GTEST_FLAG_GET(list_tests)) {
-        if (!gtk_init_check()) {
-            std::fprintf(stderr, "no display: run under xvfb-run\n");
-            return 1;
-        }
-        Gtk::init_gtkmm_internals();
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tolva::testing::runWindowTests(argc, argv); }

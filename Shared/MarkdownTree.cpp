@@ -2,6 +2,9 @@
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+// Nodes are read through their record, which the parser's own node header describes: the
+// library's getters copy every text they return into new memory.
+#include <cmark-gfm/node.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +12,7 @@
 #include <mutex>
 
 #include "Shared/MarkdownWalk.hpp"
+#include "Shared/ParseArena.hpp"
 #include "Shared/TableGuard.hpp"
 
 namespace tolva {
@@ -24,6 +28,13 @@ void registerExtensions() {
 // The table-cell span option where the build defines it; it only changes what the parser
 // records, never the page.
 constexpr int tableSpanOption = 1 << 20;
+
+// A text of a node as it stands in the tree (it is not always followed by a NUL byte).
+std::string_view textOf(const cmark_chunk& chunk) {
+    if (!chunk.data || chunk.len <= 0) return {};
+    return std::string_view(reinterpret_cast<const char*>(chunk.data),
+                            static_cast<std::size_t>(chunk.len));
+}
 
 bool typeIs(cmark_node* node, const char* name) {
     const char* type = cmark_node_get_type_string(node);
@@ -86,8 +97,10 @@ MarkdownKind extensionKind(cmark_node* node) {
 
 MarkdownTree MarkdownTree::parse(std::string_view utf8) {
     registerExtensions();
-    cmark_parser* parser =
-        cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | tableSpanOption);
+    auto arena = std::make_unique<ParseArena>();
+    const ParseArena::Scope serving(*arena);
+    cmark_parser* parser = cmark_parser_new_with_mem(
+        CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | tableSpanOption, ParseArena::memory());
     // The table extension goes in with the bounds that keep every table linear.
     cmark_parser_attach_syntax_extension(parser, TableGuard::extension());
     for (const char* name : {"strikethrough", "tasklist"}) {
@@ -99,15 +112,34 @@ MarkdownTree MarkdownTree::parse(std::string_view utf8) {
     cmark_parser_feed(parser, utf8.data(), utf8.size());
     cmark_node* root = cmark_parser_finish(parser);
     cmark_parser_free(parser);
-    return MarkdownTree(root);
+    return MarkdownTree(std::move(arena), root);
 }
 
+MarkdownTree::MarkdownTree(std::unique_ptr<ParseArena> arena, cmark_node* root)
+    : arena_(std::move(arena)), root_(root) {}
+
+MarkdownTree::MarkdownTree(MarkdownTree&& other) noexcept = default;
+
+MarkdownTree& MarkdownTree::operator=(MarkdownTree&& other) noexcept {
+    if (this != &other) {
+        root_.reset();
+        arena_ = std::move(other.arena_);
+        root_ = std::move(other.root_);
+    }
+    return *this;
+}
+
+MarkdownTree::~MarkdownTree() = default;
+
+// Every node lives in the tree's arena, which frees them all at once. Only a text that a
+// library call copied after the parse lives on the heap, and then the nodes are walked to
+// return it.
 void MarkdownTree::Deleter::operator()(cmark_node* node) const {
-    if (node) cmark_node_free(node);
+    if (node && ParseArena::heapBlocksInUse() > 0) cmark_node_free(node);
 }
 
 MarkdownKind MarkdownNode::kind() const {
-    switch (cmark_node_get_type(node_)) {
+    switch (node_->type) {
         case CMARK_NODE_DOCUMENT:
             return MarkdownKind::document;
         case CMARK_NODE_BLOCK_QUOTE:
@@ -151,46 +183,41 @@ MarkdownKind MarkdownNode::kind() const {
 
 bool MarkdownNode::isLeaf() const { return MarkdownWalk::isLeaf(node_); }
 
-MarkdownNode MarkdownNode::parent() const { return MarkdownNode(cmark_node_parent(node_)); }
-MarkdownNode MarkdownNode::firstChild() const {
-    return MarkdownNode(cmark_node_first_child(node_));
-}
-MarkdownNode MarkdownNode::lastChild() const { return MarkdownNode(cmark_node_last_child(node_)); }
-MarkdownNode MarkdownNode::next() const { return MarkdownNode(cmark_node_next(node_)); }
-MarkdownNode MarkdownNode::previous() const { return MarkdownNode(cmark_node_previous(node_)); }
+MarkdownNode MarkdownNode::parent() const { return MarkdownNode(node_->parent); }
+MarkdownNode MarkdownNode::firstChild() const { return MarkdownNode(node_->first_child); }
+MarkdownNode MarkdownNode::lastChild() const { return MarkdownNode(node_->last_child); }
+MarkdownNode MarkdownNode::next() const { return MarkdownNode(node_->next); }
+MarkdownNode MarkdownNode::previous() const { return MarkdownNode(node_->prev); }
 MarkdownNode::Children MarkdownNode::children() const { return Children(*this); }
 
 SourceRange MarkdownNode::sourceRange() const {
     return SourceRange{
-        {cmark_node_get_start_line(node_), cmark_node_get_start_column(node_)},
-        {cmark_node_get_end_line(node_), cmark_node_get_end_column(node_)},
+        {node_->start_line, node_->start_column},
+        {node_->end_line, node_->end_column},
     };
 }
 
 std::string_view MarkdownNode::literal() const {
-    switch (cmark_node_get_type(node_)) {
+    switch (node_->type) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_CODE:
-        case CMARK_NODE_CODE_BLOCK:
         case CMARK_NODE_HTML_BLOCK:
-        case CMARK_NODE_HTML_INLINE: {
-            const char* text = cmark_node_get_literal(node_);
-            return text ? std::string_view(text) : std::string_view();
-        }
+        case CMARK_NODE_HTML_INLINE:
+            return textOf(node_->as.literal);
+        case CMARK_NODE_CODE_BLOCK:
+            return textOf(node_->as.code.literal);
         default:
             return {};
     }
 }
 
 int MarkdownNode::headingLevel() const {
-    return cmark_node_get_type(node_) == CMARK_NODE_HEADING ? cmark_node_get_heading_level(node_)
-                                                            : 0;
+    return node_->type == CMARK_NODE_HEADING ? node_->as.heading.level : 0;
 }
 
 std::string_view MarkdownNode::fenceInfo() const {
-    if (cmark_node_get_type(node_) != CMARK_NODE_CODE_BLOCK) return {};
-    const char* info = cmark_node_get_fence_info(node_);
-    return info ? std::string_view(info) : std::string_view();
+    if (node_->type != CMARK_NODE_CODE_BLOCK) return {};
+    return textOf(node_->as.code.info);
 }
 
 std::string_view MarkdownNode::fenceLanguage() const {
@@ -202,40 +229,36 @@ std::string_view MarkdownNode::fenceLanguage() const {
 }
 
 bool MarkdownNode::isFenced() const {
-    if (cmark_node_get_type(node_) != CMARK_NODE_CODE_BLOCK) return false;
-    int length = 0;
-    int offset = 0;
-    char fence = 0;
-    return cmark_node_get_fenced(node_, &length, &offset, &fence) != 0;
+    return node_->type == CMARK_NODE_CODE_BLOCK && node_->as.code.fenced != 0;
 }
 
 ListType MarkdownNode::listType() const {
-    return cmark_node_get_list_type(node_) == CMARK_ORDERED_LIST ? ListType::ordered
-                                                                 : ListType::bullet;
+    return node_->type == CMARK_NODE_LIST && node_->as.list.list_type == CMARK_ORDERED_LIST
+               ? ListType::ordered
+               : ListType::bullet;
 }
 
-int MarkdownNode::listStart() const { return cmark_node_get_list_start(node_); }
+int MarkdownNode::listStart() const {
+    return node_->type == CMARK_NODE_LIST ? node_->as.list.start : 0;
+}
 
-bool MarkdownNode::isTightList() const { return cmark_node_get_list_tight(node_) != 0; }
+bool MarkdownNode::isTightList() const {
+    return node_->type == CMARK_NODE_LIST && node_->as.list.tight;
+}
 
 std::optional<bool> MarkdownNode::taskChecked() const {
-    if (cmark_node_get_type(node_) != CMARK_NODE_ITEM || !typeIs(node_, "tasklist"))
-        return std::nullopt;
+    if (node_->type != CMARK_NODE_ITEM || !typeIs(node_, "tasklist")) return std::nullopt;
     return cmark_gfm_extensions_get_tasklist_item_checked(node_);
 }
 
 std::string_view MarkdownNode::destination() const {
-    const cmark_node_type type = cmark_node_get_type(node_);
-    if (type != CMARK_NODE_LINK && type != CMARK_NODE_IMAGE) return {};
-    const char* url = cmark_node_get_url(node_);
-    return url ? std::string_view(url) : std::string_view();
+    if (node_->type != CMARK_NODE_LINK && node_->type != CMARK_NODE_IMAGE) return {};
+    return textOf(node_->as.link.url);
 }
 
 std::string_view MarkdownNode::title() const {
-    const cmark_node_type type = cmark_node_get_type(node_);
-    if (type != CMARK_NODE_LINK && type != CMARK_NODE_IMAGE) return {};
-    const char* text = cmark_node_get_title(node_);
-    return text ? std::string_view(text) : std::string_view();
+    if (node_->type != CMARK_NODE_LINK && node_->type != CMARK_NODE_IMAGE) return {};
+    return textOf(node_->as.link.title);
 }
 
 std::vector<TableAlignment> MarkdownNode::tableAlignments() const {

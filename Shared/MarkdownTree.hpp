@@ -10,6 +10,8 @@ struct cmark_node;
 
 namespace tolva {
 
+class ParseArena;
+
 enum class MarkdownKind {
     document,
     blockQuote,
@@ -136,10 +138,15 @@ class MarkdownNode::Children {
 // A parsed document. The parser is configured the same way for the page and for the editor:
 // smart punctuation, source positions and table-cell spans on; the table, strikethrough and
 // task-list extensions attached in that order; no others. Any text parses; parsing may run on
-// many threads at once.
+// many threads at once. The tree's memory is its own arena and goes with it at once.
 class MarkdownTree {
   public:
     static MarkdownTree parse(std::string_view utf8);
+
+    MarkdownTree(MarkdownTree&& other) noexcept;
+    // The nodes go before the memory that holds them.
+    MarkdownTree& operator=(MarkdownTree&& other) noexcept;
+    ~MarkdownTree();
 
     MarkdownNode document() const { return MarkdownNode(root_.get()); }
 
@@ -147,8 +154,10 @@ class MarkdownTree {
     struct Deleter {
         void operator()(cmark_node* node) const;
     };
-    explicit MarkdownTree(cmark_node* root) : root_(root) {}
+    MarkdownTree(std::unique_ptr<ParseArena> arena, cmark_node* root);
 
+    // Declared first so that it outlives the nodes it holds.
+    std::unique_ptr<ParseArena> arena_;
     std::unique_ptr<cmark_node, Deleter> root_;
 };
 

@@ -21,10 +21,12 @@ using namespace tolva;
 
 namespace {
 
-// The tree as the parser's XML form with source positions, to compare two parses whole.
+// The tree as the parser's XML form with source positions, to compare two parses whole. The
+// text is made with the system allocator, whatever memory the tree lives in.
 std::string xmlOf(cmark_node* document) {
     const std::unique_ptr<char, decltype(&std::free)> xml(
-        cmark_render_xml(document, CMARK_OPT_SOURCEPOS), &std::free);
+        cmark_render_xml_with_mem(document, CMARK_OPT_SOURCEPOS, cmark_get_default_mem_allocator()),
+        &std::free);
     return xml.get();
 }
 

@@ -1,0 +1,159 @@
+#include "Shared/ParseArena.hpp"
+
+#include <cmark-gfm.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace tolva {
+
+namespace {
+
+// Every allocation is preceded by one word: its size shifted left by two, in the lowest bit
+// whether it came from the system allocator, in the next whether it has an arena block of its
+// own. Allocations are aligned to this word, which is what the parser's types need.
+using Header = std::uint64_t;
+constexpr std::size_t headerSize = sizeof(Header);
+constexpr Header fromHeap = 1;
+constexpr Header ownBlock = 2;
+constexpr std::size_t pageLength = 4096;
+
+constexpr std::size_t firstBlockLength = std::size_t{256} << 10;
+constexpr std::size_t largestBlockLength = std::size_t{8} << 20;
+constexpr std::size_t hugePageLength = std::size_t{2} << 20;
+
+thread_local ParseArena* current = nullptr;
+std::atomic<std::size_t> heapBlocks{0};
+
+std::size_t roundUp(std::size_t size, std::size_t unit) { return (size + unit - 1) / unit * unit; }
+
+Header& headerOf(void* pointer) { return *(static_cast<Header*>(pointer) - 1); }
+std::size_t sizeOf(void* pointer) { return static_cast<std::size_t>(headerOf(pointer) >> 2); }
+bool isFromHeap(void* pointer) { return (headerOf(pointer) & fromHeap) != 0; }
+
+std::size_t checkedProduct(std::size_t count, std::size_t size) {
+    std::size_t total = 0;
+    if (__builtin_mul_overflow(count, size, &total) || total > (SIZE_MAX >> 2)) std::abort();
+    return total;
+}
+
+void* heapAllocate(std::size_t size) {
+    void* block = std::calloc(1, headerSize + size);
+    if (!block) std::abort();
+    *static_cast<Header*>(block) = (Header{size} << 2) | fromHeap;
+    heapBlocks.fetch_add(1, std::memory_order_relaxed);
+    return static_cast<std::byte*>(block) + headerSize;
+}
+
+void* heapReallocate(void* old, std::size_t size) {
+    void* block = std::realloc(&headerOf(old), headerSize + size);
+    if (!block) std::abort();
+    *static_cast<Header*>(block) = (Header{size} << 2) | fromHeap;
+    return static_cast<std::byte*>(block) + headerSize;
+}
+
+void* allocateZeroed(std::size_t count, std::size_t size) {
+    const std::size_t total = checkedProduct(count, size);
+    return current ? current->allocate(total) : heapAllocate(total);
+}
+
+void* reallocate(void* old, std::size_t size) {
+    checkedProduct(1, size);
+    if (!old) return current ? current->allocate(size) : heapAllocate(size);
+    if (isFromHeap(old)) return heapReallocate(old, size);
+    if (current) return current->reallocate(old, size);
+    // Arena memory grown after its parse: the copy lives on the heap.
+    void* copy = heapAllocate(size);
+    std::memcpy(copy, old, std::min(size, sizeOf(old)));
+    return copy;
+}
+
+void release(void* pointer) {
+    if (!pointer || !isFromHeap(pointer)) return;
+    heapBlocks.fetch_sub(1, std::memory_order_relaxed);
+    std::free(&headerOf(pointer));
+}
+
+cmark_mem arenaMemory = {allocateZeroed, reallocate, release};
+
+}  // namespace
+
+ParseArena::~ParseArena() {
+    for (const Block& block : blocks_) munmap(block.start, block.length);
+}
+
+cmark_mem* ParseArena::memory() { return &arenaMemory; }
+
+ParseArena::Scope::Scope(ParseArena& arena) : previous_(current) { current = &arena; }
+
+ParseArena::Scope::~Scope() { current = previous_; }
+
+std::size_t ParseArena::heapBlocksInUse() { return heapBlocks.load(std::memory_order_relaxed); }
+
+std::byte* ParseArena::mapBlock(std::size_t length) {
+    void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) std::abort();
+    // Fewer, larger page faults for the big blocks of a big document.
+    if (length >= hugePageLength) madvise(start, length, MADV_HUGEPAGE);
+    blocks_.push_back(Block{static_cast<std::byte*>(start), length});
+    reserved_ += length;
+    return static_cast<std::byte*>(start);
+}
+
+void* ParseArena::allocate(std::size_t size) {
+    const std::size_t needed = headerSize + roundUp(size, headerSize);
+    if (needed > static_cast<std::size_t>(end_ - next_)) {
+        const std::size_t length = nextBlockLength_ == 0
+                                       ? firstBlockLength
+                                       : std::min(nextBlockLength_ * 2, largestBlockLength);
+        if (needed > length / 2) {
+            // A large buffer gets a block of its own, which grows by remapping; the newest
+            // block keeps serving the rest.
+            std::byte* start = mapBlock(roundUp(needed, pageLength));
+            *reinterpret_cast<Header*>(start) = (Header{size} << 2) | ownBlock;
+            return start + headerSize;
+        }
+        nextBlockLength_ = length;
+        next_ = mapBlock(length);
+        end_ = next_ + length;
+    }
+    *reinterpret_cast<Header*>(next_) = Header{size} << 2;
+    last_ = next_ + headerSize;
+    next_ += needed;
+    return last_;
+}
+
+void* ParseArena::reallocate(void* old, std::size_t size) {
+    const std::size_t oldSize = sizeOf(old);
+    if (size <= oldSize) return old;
+    std::byte* const start = static_cast<std::byte*>(old);
+    if ((headerOf(old) & ownBlock) != 0) {
+        const auto block = std::find_if(blocks_.rbegin(), blocks_.rend(), [&](const Block& b) {
+            return b.start + headerSize == start;
+        });
+        if (block != blocks_.rend()) {
+            const std::size_t length = roundUp(headerSize + size, pageLength);
+            void* moved = mremap(block->start, block->length, length, MREMAP_MAYMOVE);
+            if (moved == MAP_FAILED) std::abort();
+            reserved_ += length - block->length;
+            block->start = static_cast<std::byte*>(moved);
+            block->length = length;
+            *static_cast<Header*>(moved) = (Header{size} << 2) | ownBlock;
+            return block->start + headerSize;
+        }
+    }
+    if (start == last_ && roundUp(size, headerSize) <= static_cast<std::size_t>(end_ - start)) {
+        next_ = start + roundUp(size, headerSize);
+        headerOf(old) = Header{size} << 2;
+        return old;
+    }
+    void* grown = allocate(size);
+    std::memcpy(grown, old, oldSize);
+    return grown;
+}
+
+}  // namespace tolva

@@ -5,14 +5,22 @@
 // Nodes are read through their record, which the parser's own node header describes: the
 // library's getters copy every text they return into new memory.
 #include <cmark-gfm/node.h>
+// A parser's unread last line is told from its record.
+#include <cmark-gfm/parser.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <numeric>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "Shared/InlineCharacters.hpp"
 #include "Shared/MarkdownWalk.hpp"
 #include "Shared/ParseArena.hpp"
+#include "Shared/ParseSplit.hpp"
 #include "Shared/TableGuard.hpp"
 
 namespace tolva {
@@ -93,12 +101,54 @@ MarkdownKind extensionKind(cmark_node* node) {
     return kindByName(node);
 }
 
-}  // namespace
+// Every node lives in its tree's arena, which frees them all at once. Only a text that a
+// library call copied after the parse lives on the heap, and then the nodes are walked to
+// return it.
+void freeNodes(cmark_node* root) {
+    if (root && ParseArena::heapBlocksInUse() > 0) cmark_node_free(root);
+}
 
-MarkdownTree MarkdownTree::parse(std::string_view utf8) {
-    registerExtensions();
-    auto arena = std::make_unique<ParseArena>();
-    const ParseArena::Scope serving(*arena);
+// One parser's reading of a text, or of one piece of a longer one.
+struct Piece {
+    std::unique_ptr<ParseArena> arena;
+    cmark_node* root = nullptr;
+    std::size_t filledCells = 0;  // table cells the bounds counted as filled in
+
+    Piece() = default;
+    Piece(Piece&& other) noexcept
+        : arena(std::move(other.arena)),
+          root(std::exchange(other.root, nullptr)),
+          filledCells(other.filledCells) {}
+    Piece& operator=(Piece&& other) noexcept {
+        freeNodes(std::exchange(root, other.root));
+        other.root = nullptr;
+        arena = std::move(other.arena);
+        filledCells = other.filledCells;
+        return *this;
+    }
+    ~Piece() { freeNodes(root); }
+};
+
+// Adds `offset` to the line numbers of every node below and at `root` that has them.
+void shiftLines(cmark_node* root, int offset) {
+    if (offset == 0) return;
+    for (cmark_node* node = root; node;) {
+        if (node->start_line != 0) node->start_line += offset;
+        if (node->end_line != 0) node->end_line += offset;
+        if (node->first_child) {
+            node = node->first_child;
+            continue;
+        }
+        while (node != root && !node->next) node = node->parent;
+        node = node == root ? nullptr : node->next;
+    }
+}
+
+// Parses `utf8` whose first line is line `firstLine` of the document.
+Piece parsePiece(std::string_view utf8, int firstLine) {
+    Piece piece;
+    piece.arena = std::make_unique<ParseArena>();
+    const ParseArena::Scope serving(*piece.arena);
     cmark_parser* parser = cmark_parser_new_with_mem(
         CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | tableSpanOption, ParseArena::memory());
     // The table extension goes in with the bounds that keep every table linear.
@@ -108,11 +158,119 @@ MarkdownTree MarkdownTree::parse(std::string_view utf8) {
             cmark_parser_attach_syntax_extension(parser, extension);
         }
     }
-    const TableGuard::Scope scope;
+    const TableGuard::Scope tables;
     cmark_parser_feed(parser, utf8.data(), utf8.size());
-    cmark_node* root = cmark_parser_finish(parser);
+    // A last line without its line end is ended: the parser ends every line it reads with
+    // one, so the tree is the same, and the parser has read every block before it finishes.
+    if (parser->linebuf.size > 0) cmark_parser_feed(parser, "\n", 1);
+    {
+        const InlineCharacters::Reading reading(parser);
+        piece.root = cmark_parser_finish(parser);
+    }
+    piece.filledCells = tables.filledCells();
     cmark_parser_free(parser);
-    return MarkdownTree(std::move(arena), root);
+    shiftLines(piece.root, firstLine - 1);
+    return piece;
+}
+
+// Whether the last block of a piece ending at line `lastLine` runs on to its end: a fenced
+// code block or an HTML block that no closing line ended, which the next piece would continue.
+bool endsOpen(const Piece& piece, int lastLine) {
+    const cmark_node* last = piece.root ? piece.root->last_child : nullptr;
+    if (!last) return false;
+    const bool runsOn = (last->type == CMARK_NODE_CODE_BLOCK && last->as.code.fenced) ||
+                        last->type == CMARK_NODE_HTML_BLOCK;
+    return runsOn && last->end_line >= lastLine;
+}
+
+// Texts of this size and more are read in pieces on several threads.
+constexpr std::size_t piecewiseFrom = std::size_t{256} << 10;
+constexpr std::size_t bytesPerPiece = std::size_t{128} << 10;
+constexpr std::size_t mostPieces = 8;
+
+std::size_t pieceCount(std::size_t bytes) {
+    if (bytes < piecewiseFrom) return 1;
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({threads, bytes / bytesPerPiece, mostPieces});
+}
+
+// The text read in pieces where it can be cut, each piece on its own thread; pieces whose last
+// block runs on are read again together with the next. The pieces' trees, joined in order, are
+// the tree of the whole text.
+std::vector<Piece> parseInPieces(std::string_view utf8) {
+    std::vector<std::size_t> starts = ParseSplit::cuts(utf8, pieceCount(utf8.size()));
+    starts.insert(starts.begin(), 0);
+    std::vector<Piece> pieces(starts.size());
+    if (pieces.size() == 1) {
+        pieces.front() = parsePiece(utf8, 1);
+        return pieces;
+    }
+    const auto textOf = [&](std::size_t i, std::size_t last) {
+        const std::size_t end = last + 1 < starts.size() ? starts[last + 1] : utf8.size();
+        return utf8.substr(starts[i], end - starts[i]);
+    };
+    std::vector<int> firstLines(starts.size(), 1);
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        firstLines[i] = firstLines[i - 1] + ParseSplit::lineCount(textOf(i - 1, i - 1));
+    }
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(pieces.size() - 1);
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+            workers.emplace_back([&, i] { pieces[i] = parsePiece(textOf(i, i), firstLines[i]); });
+        }
+        pieces.front() = parsePiece(textOf(0, 0), 1);
+    }
+    for (std::size_t i = 0; i + 1 < pieces.size();) {
+        if (!endsOpen(pieces[i], firstLines[i + 1] - 1)) {
+            ++i;
+            continue;
+        }
+        pieces[i] = parsePiece(textOf(i, i + 1), firstLines[i]);
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        firstLines.erase(firstLines.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+    // The bounds on filled-in table cells count for the whole document: past them the pieces
+    // may have read tables that the whole text does not have.
+    const std::size_t filled = std::accumulate(
+        pieces.begin(), pieces.end(), std::size_t{0},
+        [](std::size_t sum, const Piece& piece) { return sum + piece.filledCells; });
+    if (filled > TableGuard::maxFilledCells) {
+        pieces.resize(1);
+        pieces.front() = parsePiece(utf8, 1);
+    }
+    return pieces;
+}
+
+// Moves the blocks of the document `from` to the end of the document `into`, and with them
+// the end of `into`.
+void join(cmark_node* into, cmark_node* from) {
+    into->end_line = from->end_line;
+    into->end_column = from->end_column;
+    if (!from->first_child) return;
+    for (cmark_node* child = from->first_child; child; child = child->next) child->parent = into;
+    if (into->last_child) {
+        into->last_child->next = from->first_child;
+        from->first_child->prev = into->last_child;
+    } else {
+        into->first_child = from->first_child;
+    }
+    into->last_child = from->last_child;
+    from->first_child = from->last_child = nullptr;
+}
+
+}  // namespace
+
+MarkdownTree MarkdownTree::parse(std::string_view utf8) {
+    registerExtensions();
+    std::vector<Piece> pieces = parseInPieces(utf8);
+    Piece& first = pieces.front();
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        join(first.root, pieces[i].root);
+        first.arena->adopt(*pieces[i].arena);
+    }
+    return MarkdownTree(std::move(first.arena), std::exchange(first.root, nullptr));
 }
 
 MarkdownTree::MarkdownTree(std::unique_ptr<ParseArena> arena, cmark_node* root)
@@ -131,12 +289,7 @@ MarkdownTree& MarkdownTree::operator=(MarkdownTree&& other) noexcept {
 
 MarkdownTree::~MarkdownTree() = default;
 
-// Every node lives in the tree's arena, which frees them all at once. Only a text that a
-// library call copied after the parse lives on the heap, and then the nodes are walked to
-// return it.
-void MarkdownTree::Deleter::operator()(cmark_node* node) const {
-    if (node && ParseArena::heapBlocksInUse() > 0) cmark_node_free(node);
-}
+void MarkdownTree::Deleter::operator()(cmark_node* node) const { freeNodes(node); }
 
 MarkdownKind MarkdownNode::kind() const {
     switch (node_->type) {

@@ -94,6 +94,14 @@ ParseArena::Scope::~Scope() { current = previous_; }
 
 std::size_t ParseArena::heapBlocksInUse() { return heapBlocks.load(std::memory_order_relaxed); }
 
+void ParseArena::adopt(ParseArena& other) {
+    blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
+    reserved_ += other.reserved_;
+    other.blocks_.clear();
+    other.reserved_ = 0;
+    other.next_ = other.end_ = other.last_ = nullptr;
+}
+
 std::byte* ParseArena::mapBlock(std::size_t length) {
     void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (start == MAP_FAILED) std::abort();

@@ -42,6 +42,9 @@ class ParseArena {
     // threads together.
     static std::size_t heapBlocksInUse();
 
+    // Takes the blocks of `other`, which is left empty.
+    void adopt(ParseArena& other);
+
     // Bytes of the blocks the arena holds.
     std::size_t reservedBytes() const { return reserved_; }
 

@@ -142,6 +142,8 @@ TableGuard::Scope::Scope() {
 
 TableGuard::Scope::~Scope() { current = nullptr; }
 
+std::size_t TableGuard::Scope::filledCells() const { return current ? current->filled : 0; }
+
 cmark_syntax_extension* TableGuard::extension() {
     // A copy of the extension's record with two callbacks in front: every node it makes
     // names this copy, so the parser asks it again for each later line of the table.

@@ -38,6 +38,9 @@ struct TableGuard {
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+
+        // The cells filled in so far in this parse.
+        std::size_t filledCells() const;
     };
 
     // The number of cells the extension reads in one line of a table (without its line end),

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         const double page = timeOf(std::string("BM_Page/") + size);
         const double cmark = timeOf(std::string("BM_CmarkGFM/") + size);
         if (page <= 0 || cmark <= 0) continue;
-        std::printf("%s MB: page render / cmark-gfm parse + HTML = %.2f (goal <= 2)\n", size,
+        std::printf("%s MB: page render / cmark-gfm parse + HTML = %.2f (goal <= 1.2)\n", size,
                     page / cmark);
     }
     if (memory) {

@@ -97,8 +97,10 @@ int main(int argc, char** argv) {
          std::max(3, rounds / 3)},
     };
 
-    std::printf("%-6s %12s %12s %8s %16s\n", "file", "preview ms", "cmark-gfm ms", "ratio",
-                "cmark-gfm 2 MB ms");
+    // The preview reads at most the first 2 MB of a file: for the 10 MB document the last two
+    // columns give cmark-gfm's time on that part and the ratio to it.
+    std::printf("%-6s %12s %12s %8s %18s %10s\n", "file", "preview ms", "cmark-gfm ms", "ratio",
+                "cmark-gfm 2 MB ms", "ratio 2 MB");
     for (const Document& document : documents) {
         std::vector<double> ours, theirs, theirsCapped;
         const std::vector<std::string> cmarkArguments = {
@@ -116,7 +118,10 @@ int main(int argc, char** argv) {
         const double a = median(ours);
         const double b = median(theirs);
         std::printf("%-6s %12.2f %12.2f %8.2f", document.name, a, b, b > 0 ? a / b : 0);
-        if (!theirsCapped.empty()) std::printf(" %16.2f", median(theirsCapped));
+        if (!theirsCapped.empty()) {
+            const double c = median(theirsCapped);
+            std::printf(" %18.2f %10.2f", c, c > 0 ? a / c : 0);
+        }
         std::printf("\n");
     }
     fs::remove_all(dir);

@@ -1,11 +1,17 @@
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Shared/MarkdownTree.hpp"
 #include "Shared/MarkdownWalk.hpp"
+#include "Shared/ParseSplit.hpp"
+#include "bench/MixedCorpus.hpp"
 
 using namespace tolva;
 
@@ -121,4 +127,80 @@ TEST(MarkdownTree, ParsesOnManyThreadsAtOnce) {
     }
     for (auto& thread : threads) thread.join();
     for (int count : headings) EXPECT_EQ(count, 200);
+}
+
+namespace {
+
+std::string xmlOf(cmark_node* document) {
+    const std::unique_ptr<char, decltype(&std::free)> xml(
+        cmark_render_xml_with_mem(document, CMARK_OPT_SOURCEPOS, cmark_get_default_mem_allocator()),
+        &std::free);
+    return xml.get();
+}
+
+// The tree of the text read by one parser of the library's own, configured as the page's.
+std::string oneReadingXML(const std::string& markdown) {
+    MarkdownTree::parse("");  // registers the core extensions once
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | (1 << 20));
+    for (const char* name : {"table", "strikethrough", "tasklist"}) {
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    }
+    cmark_parser_feed(parser, markdown.data(), markdown.size());
+    cmark_node* document = cmark_parser_finish(parser);
+    cmark_parser_free(parser);
+    std::string xml = xmlOf(document);
+    cmark_node_free(document);
+    return xml;
+}
+
+// `unit` repeated until the text has at least 300,000 bytes.
+std::string longText(std::string_view unit) {
+    std::string text;
+    while (text.size() < 300'000) text += unit;
+    return text;
+}
+
+}  // namespace
+
+// A long text is read in pieces on several threads; the joined tree, line numbers and columns
+// included, is the tree that one reading of the whole text makes.
+TEST(MarkdownTree, LongTextsReadInPiecesParseAsOneReading) {
+    const std::string prose = "Prose with *emphasis*, ~~struck~~ and `code` \"quoted\".\n\n";
+    struct Case {
+        const char* name;
+        std::string markdown;
+        bool cut;  // whether the text is cut at all
+    };
+    const Case cases[] = {
+        {"mixed document", bench::corpus(400'000), true},
+        {"fences holding empty lines", longText("```c\nint a;\n\nint b;\n```\n\n" + prose), true},
+        {"tilde fence closed by a longer run",
+         longText("~~~~\ncode\n\nnot closed ~~~\n~~~~~\n\n" + prose), true},
+        {"a fence never closed", longText(prose) + "```\n" + longText(prose), true},
+        {"comments holding empty lines", longText("<!-- note\n\nhidden text\n-->\n\n" + prose),
+         true},
+        {"a declaration over empty lines", longText("<!DOCTYPE x\n\nStill inside\n\n>\n\n" + prose),
+         true},
+        {"pre over empty lines", longText("<pre>\n\nline\n\n</pre>\n\n" + prose), true},
+        {"div blocks", longText("<div>\n\nText in div\n\n</div>\n\n" + prose), true},
+        {"lists then text",
+         longText("- one\n- two\n\n  more of two\n\nAfter\n\n1. a\n2. b\n\n" + prose), true},
+        {"quotes with open fences", longText("> ```\n> code\n\nAfter the quote\n\n"), true},
+        {"indented code", longText("    code\n\n    more\n\n" + prose), true},
+        {"headings and tables",
+         longText("Title\n=====\n\n| a | b |\n|---|:-:|\n| 1 | ~~2~~ |\n\n- [x] done\n\n"), true},
+        {"CR LF line ends", longText("# Head\r\n\r\nText *a*\r\nmore\r\n\r\n"), true},
+        {"lone CR line ends", longText("# Head\r\rText *a*\rmore\r\r"), false},
+        {"no line end at the end", longText(prose) + "last words", true},
+        {"link references", longText("A [link][r] here.\n\n") + "[r]: /target\n", false},
+        {"text beyond ASCII",
+         longText("Word \xC3\x9C"
+                  "ber \xE2\x80\x94 \xE2\x80\x9Cq\xE2\x80\x9D\n\n"),
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!ParseSplit::cuts(c.markdown, 8).empty(), c.cut) << c.name;
+        const MarkdownTree tree = MarkdownTree::parse(c.markdown);
+        EXPECT_EQ(xmlOf(tree.document().raw()), oneReadingXML(c.markdown)) << c.name;
+    }
 }

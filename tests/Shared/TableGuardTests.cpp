@@ -150,6 +150,13 @@ TEST(TableGuard, RowsPastABoundAreOrdinaryText) {
     EXPECT_EQ(two.tables, 2u);
     EXPECT_EQ(two.rows, 513u);
 
+    // Also when the text is long enough to be read in pieces: each piece alone stays within the
+    // budget, the pieces together do not.
+    const Shape pieces = shapeOf(repeat("Text above.\n\n" + wideHeaderTable(1025, 20) + "\n", 30));
+    EXPECT_EQ(pieces.tables, 30u);
+    EXPECT_EQ(pieces.rows, 513u);
+    EXPECT_EQ(pieces.paragraphs, 35u);
+
     // A paragraph that failed as a header once stays a paragraph (each later delimiter row
     // would read the whole paragraph again).
     const Shape repeated = shapeOf(repeat("a|b|c\n-|-\n", 2'000) + "x|y\n-|-\n");

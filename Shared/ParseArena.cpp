@@ -24,7 +24,6 @@ constexpr std::size_t pageLength = 4096;
 
 constexpr std::size_t firstBlockLength = std::size_t{256} << 10;
 constexpr std::size_t largestBlockLength = std::size_t{8} << 20;
-constexpr std::size_t hugePageLength = std::size_t{2} << 20;
 
 thread_local ParseArena* current = nullptr;
 std::atomic<std::size_t> heapBlocks{0};
@@ -73,7 +72,11 @@ void* reallocate(void* old, std::size_t size) {
 }
 
 void release(void* pointer) {
-    if (!pointer || !isFromHeap(pointer)) return;
+    if (!pointer) return;
+    if (!isFromHeap(pointer)) {
+        if (current) current->recycle(pointer);
+        return;
+    }
     heapBlocks.fetch_sub(1, std::memory_order_relaxed);
     std::free(&headerOf(pointer));
 }
@@ -100,19 +103,34 @@ void ParseArena::adopt(ParseArena& other) {
     other.blocks_.clear();
     other.reserved_ = 0;
     other.next_ = other.end_ = other.last_ = nullptr;
+    other.recycled_ = {};
 }
 
 std::byte* ParseArena::mapBlock(std::size_t length) {
     void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (start == MAP_FAILED) std::abort();
-    // Fewer, larger page faults for the big blocks of a big document.
-    if (length >= hugePageLength) madvise(start, length, MADV_HUGEPAGE);
     blocks_.push_back(Block{static_cast<std::byte*>(start), length});
     reserved_ += length;
     return static_cast<std::byte*>(start);
 }
 
+void ParseArena::recycle(void* pointer) {
+    if ((headerOf(pointer) & ownBlock) != 0) return;
+    const std::size_t words = roundUp(sizeOf(pointer), headerSize) / headerSize;
+    if (words == 0 || words > recycledClasses) return;
+    *static_cast<void**>(pointer) = recycled_[words];
+    recycled_[words] = pointer;
+}
+
 void* ParseArena::allocate(std::size_t size) {
+    const std::size_t words = roundUp(size, headerSize) / headerSize;
+    if (words != 0 && words <= recycledClasses && recycled_[words]) {
+        void* reused = recycled_[words];
+        recycled_[words] = *static_cast<void**>(reused);
+        std::memset(reused, 0, words * headerSize);
+        headerOf(reused) = Header{size} << 2;
+        return reused;
+    }
     const std::size_t needed = headerSize + roundUp(size, headerSize);
     if (needed > static_cast<std::size_t>(end_ - next_)) {
         const std::size_t length = nextBlockLength_ == 0
@@ -161,6 +179,7 @@ void* ParseArena::reallocate(void* old, std::size_t size) {
     }
     void* grown = allocate(size);
     std::memcpy(grown, old, oldSize);
+    recycle(old);
     return grown;
 }
 

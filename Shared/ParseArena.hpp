@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -53,6 +54,8 @@ class ParseArena {
     void* allocate(std::size_t size);
     // Memory of `size` bytes holding the first bytes of `old` (an allocation of this arena).
     void* reallocate(void* old, std::size_t size);
+    // Takes back a small allocation of this arena for later ones of the same size.
+    void recycle(void* pointer);
 
   private:
     struct Block {
@@ -61,6 +64,11 @@ class ParseArena {
     };
 
     std::byte* mapBlock(std::size_t length);
+
+    // Small allocations given back, one list per multiple of the word size, linked through
+    // their first word: the parser frees much of what it reads with, delimiters and brackets.
+    static constexpr std::size_t recycledClasses = 64;
+    std::array<void*, recycledClasses + 1> recycled_{};
 
     std::vector<Block> blocks_;
     std::byte* next_ = nullptr;  // the free space of the newest block

@@ -129,21 +129,6 @@ struct Piece {
     ~Piece() { freeNodes(root); }
 };
 
-// Adds `offset` to the line numbers of every node below and at `root` that has them.
-void shiftLines(cmark_node* root, int offset) {
-    if (offset == 0) return;
-    for (cmark_node* node = root; node;) {
-        if (node->start_line != 0) node->start_line += offset;
-        if (node->end_line != 0) node->end_line += offset;
-        if (node->first_child) {
-            node = node->first_child;
-            continue;
-        }
-        while (node != root && !node->next) node = node->parent;
-        node = node == root ? nullptr : node->next;
-    }
-}
-
 // Parses `utf8` whose first line is line `firstLine` of the document.
 Piece parsePiece(std::string_view utf8, int firstLine) {
     Piece piece;
@@ -158,6 +143,9 @@ Piece parsePiece(std::string_view utf8, int firstLine) {
             cmark_parser_attach_syntax_extension(parser, extension);
         }
     }
+    // The parser numbers lines from its count of the lines before, which only the first line
+    // of a document reads (for a byte order mark); the other pieces start with a letter.
+    parser->line_number = firstLine - 1;
     const TableGuard::Scope tables;
     cmark_parser_feed(parser, utf8.data(), utf8.size());
     // A last line without its line end is ended: the parser ends every line it reads with
@@ -169,7 +157,6 @@ Piece parsePiece(std::string_view utf8, int firstLine) {
     }
     piece.filledCells = tables.filledCells();
     cmark_parser_free(parser);
-    shiftLines(piece.root, firstLine - 1);
     return piece;
 }
 

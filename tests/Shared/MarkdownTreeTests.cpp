@@ -2,9 +2,12 @@
 #include <cmark-gfm.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <latch>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,6 +27,20 @@ std::vector<MarkdownKind> kindsOf(const std::string& markdown) {
         if (walk.entering()) kinds.push_back(walk.node().kind());
     }
     return kinds;
+}
+
+std::string paragraphs(std::string_view paragraph, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) (text += paragraph) += "\n\n";
+    return text;
+}
+
+std::size_t strikethroughsIn(const MarkdownTree& tree) {
+    std::size_t count = 0;
+    for (MarkdownWalk walk(tree.document()); walk.next();) {
+        if (walk.entering() && walk.node().kind() == MarkdownKind::strikethrough) ++count;
+    }
+    return count;
 }
 }  // namespace
 
@@ -203,4 +220,62 @@ TEST(MarkdownTree, LongTextsReadInPiecesParseAsOneReading) {
         const MarkdownTree tree = MarkdownTree::parse(c.markdown);
         EXPECT_EQ(xmlOf(tree.document().raw()), oneReadingXML(c.markdown)) << c.name;
     }
+}
+TEST(MarkdownTree, ParsesOnOtherThreadsLeaveStrikethroughAlone) {
+    // A parse that finishes clears the inline parser's characters, which all parses share,
+    // while the others may still be reading "~~". A short text is read whole; a text past the
+    // piecewise threshold (256 KB) is read in pieces, each on a thread of its own.
+    struct Case {
+        const char* name;
+        std::size_t paragraphs;
+        int rounds;
+    };
+    const Case cases[] = {
+        {"300 paragraphs, read whole", 300, 150},
+        {"14000 paragraphs, read in pieces", 14000, 4},
+    };
+    for (const Case& c : cases) {
+        const std::string text = paragraphs("para ~~struck~~ words", c.paragraphs);
+        std::vector<int> wrong(8);
+        std::latch start(static_cast<std::ptrdiff_t>(wrong.size()));
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < wrong.size(); ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (int i = 0; i < c.rounds; ++i) {
+                    if (strikethroughsIn(MarkdownTree::parse(text)) != c.paragraphs) ++wrong[t];
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        for (std::size_t t = 0; t < wrong.size(); ++t) {
+            EXPECT_EQ(wrong[t], 0) << c.name << ", thread " << t << " of " << c.rounds << " parses";
+        }
+    }
+}
+
+TEST(MarkdownTree, ParsesStartedTogetherAllFinish) {
+    // Texts with inline text and without, none at all, and long ones read in pieces: a parse
+    // waiting for the others to finish reading must not wait on one that never reads.
+    const std::string texts[] = {
+        "",
+        "```\ncode\n```\n",
+        "    indented\n",
+        "# h ~~s~~\n",
+        "<!--\n\n-->\n",
+        "---\n",
+        paragraphs("a ~~b~~ c", 30000),
+        paragraphs("```\ncode\n```", 20000),
+    };
+    std::vector<std::thread> threads;
+    std::latch start(8);
+    for (std::size_t t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (std::size_t i = 0; i < std::size(texts); ++i) {
+                MarkdownTree::parse(texts[(i + t) % std::size(texts)]);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
 }

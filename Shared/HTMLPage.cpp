@@ -55,6 +55,21 @@ class ImageCollector {
     }
 };
 
+// Whether a text can hold an image at all: an image's own syntax ("![") or an img tag of raw
+// HTML. A text without either is spared the walk that gathers the sources.
+bool mayHoldImages(std::string_view text) {
+    if (text.find("![") != std::string_view::npos) return true;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos;
+         at = text.find('<', at + 1)) {
+        const std::string_view name = text.substr(at + 1, 3);
+        if (name.size() == 3 && (name[0] | 0x20) == 'i' && (name[1] | 0x20) == 'm' &&
+            (name[2] | 0x20) == 'g') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The first character of every math placeholder (U+E000).
 constexpr std::string_view placeholderLead = "\xEE\x80\x80";
 
@@ -234,7 +249,7 @@ std::string HTMLPage::render(std::string_view markdown, const std::filesystem::p
         tree = MarkdownTree::parse(math.text);
     }
     ImageCollector collector;
-    collector.collect(tree.document());
+    if (mayHoldImages(math.text)) collector.collect(tree.document());
     const ImageMap images = loadImages(collector.sources, math.formulas, baseDir, std::move(stop));
     const std::string body =
         MathExtractor::restore(HTMLRenderer::render(tree.document(), images), math.formulas);

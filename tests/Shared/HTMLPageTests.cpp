@@ -214,6 +214,17 @@ TEST(HTMLPage, ImagesAreEmbeddedFromTheBaseFolder) {
               "<span class=\"img\">\xE2\x96\xA3 gone</span></p>\n");
 }
 
+// Raw img tags are found in any letter case, also in a text with no image of its own syntax.
+TEST(HTMLPage, RawImageTagsAreEmbeddedWithoutMarkdownImages) {
+    const TempFolder dir;
+    writeFile(dir / "a.gif", "GIF89a");
+    const std::string page =
+        HTMLPage::render("Text <IMG src=\"a.gif\"> and <iMg src=\"a.gif\" alt=x>", dir.path(), "");
+    EXPECT_EQ(mainOf(page),
+              "<p>Text <img src=\"data:image/gif;base64,R0lGODlh\" alt=\"\"> and "
+              "<img src=\"data:image/gif;base64,R0lGODlh\" alt=\"x\"></p>\n");
+}
+
 // Only the image itself is collected, not the raw images of its alternative text: 24 such
 // sources that sort before it would otherwise take every slot of the page.
 TEST(HTMLPage, AlternativeTextIsNotSearchedForImages) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Platform/Unicode.hpp"
@@ -494,10 +496,73 @@ class BodyWriter {
 
 }  // namespace
 
+namespace {
+
+// A document of this many lines and more is written in parts on several threads.
+constexpr int linesForParts = 8000;
+constexpr int linesPerPart = 4000;
+constexpr std::size_t mostParts = 8;
+
+// The first block of each part of a document's blocks: parts of about equal numbers of source
+// lines, each starting at a top-level block. Only the document's own children are visited.
+std::vector<MarkdownNode> partStarts(MarkdownNode document) {
+    std::vector<MarkdownNode> starts;
+    const int lines = document.sourceRange().end.line;
+    if (lines < linesForParts) return starts;
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts =
+        std::min({threads, mostParts, static_cast<std::size_t>(lines / linesPerPart)});
+    if (parts < 2) return starts;
+    for (MarkdownNode block : document.children()) {
+        const std::size_t due = starts.size();
+        if (starts.empty() ||
+            (due < parts && static_cast<std::size_t>(block.sourceRange().start.line) >=
+                                due * static_cast<std::size_t>(lines) / parts)) {
+            starts.push_back(block);
+        }
+    }
+    return starts;
+}
+
+}  // namespace
+
 std::string HTMLRenderer::render(MarkdownNode node, const ImageMap& images) {
     std::string out;
     if (!node) return out;
-    BodyWriter(images, out).write(node);
+    // Blocks are written one after the other and each on its own: only the page's budget for
+    // embedded images runs across them, and without images there is none to keep. The parts are
+    // then written apart and joined.
+    const std::vector<MarkdownNode> starts = node.kind() == MarkdownKind::document && images.empty()
+                                                 ? partStarts(node)
+                                                 : std::vector<MarkdownNode>();
+    if (starts.size() < 2) {
+        BodyWriter(images, out).write(node);
+        return out;
+    }
+    std::vector<std::string> parts(starts.size());
+    const auto writePart = [&](std::size_t i) {
+        const MarkdownNode end = i + 1 < starts.size() ? starts[i + 1] : MarkdownNode();
+        BodyWriter writer(images, parts[i]);
+        for (MarkdownNode block = starts[i]; block != end; block = block.next()) {
+            writer.write(block);
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(starts.size() - 1);
+        for (std::size_t i = 1; i < starts.size(); ++i) {
+            try {
+                workers.emplace_back(writePart, i);
+            } catch (const std::system_error&) {
+                writePart(i);  // no thread to be had: this one writes it
+            }
+        }
+        writePart(0);
+    }
+    std::size_t size = 0;
+    for (const std::string& part : parts) size += part.size();
+    out.reserve(size);
+    for (const std::string& part : parts) out += part;
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -204,7 +205,12 @@ std::vector<Piece> parseInPieces(std::string_view utf8) {
         std::vector<std::jthread> workers;
         workers.reserve(pieces.size() - 1);
         for (std::size_t i = 1; i < pieces.size(); ++i) {
-            workers.emplace_back([&, i] { pieces[i] = parsePiece(textOf(i, i), firstLines[i]); });
+            const auto parseOne = [&, i] { pieces[i] = parsePiece(textOf(i, i), firstLines[i]); };
+            try {
+                workers.emplace_back(parseOne);
+            } catch (const std::system_error&) {
+                parseOne();  // no thread to be had: this one reads it
+            }
         }
         pieces.front() = parsePiece(textOf(0, 0), 1);
     }

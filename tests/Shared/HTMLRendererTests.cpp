@@ -4,6 +4,7 @@
 
 #include "Shared/HTMLRenderer.hpp"
 #include "Shared/MarkdownTree.hpp"
+#include "bench/MixedCorpus.hpp"
 
 using tolva::HTMLRenderer;
 using tolva::ImageMap;
@@ -260,4 +261,18 @@ TEST(HTMLRenderer, RendersAnyNodeOnItsOwn) {
     EXPECT_EQ(HTMLRenderer::render(tree.document().lastChild().lastChild(), {}),
               "<tr><td>c</td></tr>\n");
     EXPECT_EQ(HTMLRenderer::render(tolva::MarkdownNode(), {}), "");
+}
+
+// A long document is written in parts on several threads; the page is the blocks written one
+// after the other, alerts, tables and lists included.
+TEST(HTMLRenderer, ALongDocumentIsItsBlocksWrittenInOrder) {
+    std::string markdown = tolva::bench::corpus(600'000);
+    markdown += "> [!NOTE]\n> The end.\n\n| a | b |\n|:--|--:|\n| 1 | 2 |\n";
+    const MarkdownTree tree = MarkdownTree::parse(markdown);
+    ASSERT_GE(tree.document().sourceRange().end.line, 8000);
+    std::string blockByBlock;
+    for (tolva::MarkdownNode block : tree.document().children()) {
+        blockByBlock += HTMLRenderer::render(block, {});
+    }
+    EXPECT_EQ(HTMLRenderer::render(tree.document(), {}), blockByBlock);
 }

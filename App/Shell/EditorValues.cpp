@@ -4,6 +4,7 @@
 
 #include "App/Editing/AppTheme.hpp"
 #include "App/Shell/Settings.hpp"
+#include "Platform/Localization.hpp"
 
 namespace tolva {
 
@@ -45,8 +46,8 @@ std::string EditorValues::exportCSS(const Palette& palette, const FontSettings& 
 
 std::string EditorValues::proposedExportName(const std::optional<std::filesystem::path>& file,
                                              ExportKind kind) {
-    std::string name = file ? file->stem().string() : std::string("Untitled");
-    if (name.empty()) name = "Untitled";
+    std::string name = file ? file->stem().string() : std::string();
+    if (name.empty()) name = _("Untitled");
     return name + (kind == ExportKind::pdf ? ".pdf" : ".html");
 }
 

@@ -230,10 +230,12 @@ std::string HTMLPage::render(std::string_view markdown, const std::filesystem::p
     const FrontMatter split = splitFrontMatter(markdown);
     const std::string capped = MarkdownLimits::capNesting(split.body, MarkdownLimits::nestingLimit);
     MathExtractor::Extraction math = MathExtractor::extract(capped);
-    MarkdownTree tree = MarkdownTree::parse(math.text);
+    // A formula's own source can tell that it may hold code; only otherwise is the tree of the
+    // text with the formulas taken needed to tell whether one landed in code.
+    const bool mayHold = mayHoldCode(math.formulas);
+    MarkdownTree tree = mayHold ? MarkdownTree::parse("") : MarkdownTree::parse(math.text);
     if (!math.formulas.empty() &&
-        (mayHoldCode(math.formulas) ||
-         CodeRegions::holds(tree.document(), math.text, placeholderLead))) {
+        (mayHold || CodeRegions::holds(tree.document(), math.text, placeholderLead))) {
         // Some text that the parser reads as code held a dollar sign that the extraction took
         // for math (an indented block, a fence inside a list or a quote, raw pre or code), or
         // a formula may have taken in code: the formulas are taken again, none of them from

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace tolva {
 
@@ -40,8 +41,10 @@ cmark_syntax_extension* markerExtension() {
 
 }  // namespace
 
-InlineCharacters::Reading::Reading(cmark_parser* parser)
-    : marker_(cmark_node_new_with_mem(CMARK_NODE_CUSTOM_BLOCK, parser->mem)), previous_(current) {
+InlineCharacters::Reading::Reading(cmark_parser* parser, std::function<void()> whenRead)
+    : marker_(cmark_node_new_with_mem(CMARK_NODE_CUSTOM_BLOCK, parser->mem)),
+      whenRead_(std::move(whenRead)),
+      previous_(current) {
     cmark_node_set_syntax_extension(marker_, markerExtension());
     cmark_node_append_child(parser->root, marker_);
     std::unique_lock held(lock);
@@ -66,6 +69,7 @@ InlineCharacters::Reading::~Reading() {
 void InlineCharacters::Reading::done() {
     if (done_) return;
     done_ = true;
+    if (whenRead_) whenRead_();
     std::unique_lock held(lock);
     --reading;
     ++clearing;

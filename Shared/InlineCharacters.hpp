@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 struct cmark_parser;
 struct cmark_node;
@@ -17,9 +18,11 @@ namespace tolva {
 class InlineCharacters {
   public:
     // Opens the reading of `parser`, whose text has all been fed; lasts over its finish.
+    // `whenRead` runs once the parser has read every block and all inline text, while it still
+    // holds what it learnt of the text (its link reference definitions, which finishing drops).
     class Reading {
       public:
-        explicit Reading(cmark_parser* parser);
+        explicit Reading(cmark_parser* parser, std::function<void()> whenRead = {});
         ~Reading();
         Reading(const Reading&) = delete;
         Reading& operator=(const Reading&) = delete;
@@ -29,6 +32,7 @@ class InlineCharacters {
 
       private:
         cmark_node* marker_;
+        std::function<void()> whenRead_;
         bool done_ = false;
         Reading* previous_;
     };

@@ -5,8 +5,9 @@
 // Nodes are read through their record, which the parser's own node header describes: the
 // library's getters copy every text they return into new memory.
 #include <cmark-gfm/node.h>
-// A parser's unread last line is told from its record.
+// A parser's unread last line and its link reference definitions are read from its record.
 #include <cmark-gfm/parser.h>
+#include <cmark-gfm/references.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include <numeric>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,29 +111,90 @@ void freeNodes(cmark_node* root) {
     if (root && ParseArena::heapBlocksInUse() > 0) cmark_node_free(root);
 }
 
+// A link reference definition as the parser keeps it: the label normalized (case folded,
+// blanks collapsed), the destination and title cleaned.
+struct Definition {
+    std::string label;
+    std::string url;
+    std::string title;
+};
+
 // One parser's reading of a text, or of one piece of a longer one.
 struct Piece {
     std::unique_ptr<ParseArena> arena;
     cmark_node* root = nullptr;
-    std::size_t filledCells = 0;  // table cells the bounds counted as filled in
+    std::size_t filledCells = 0;          // table cells the bounds counted as filled in
+    std::vector<Definition> definitions;  // the piece's own, in the order of the text
 
     Piece() = default;
     Piece(Piece&& other) noexcept
         : arena(std::move(other.arena)),
           root(std::exchange(other.root, nullptr)),
-          filledCells(other.filledCells) {}
+          filledCells(other.filledCells),
+          definitions(std::move(other.definitions)) {}
     Piece& operator=(Piece&& other) noexcept {
         freeNodes(std::exchange(root, other.root));
         other.root = nullptr;
         arena = std::move(other.arena);
         filledCells = other.filledCells;
+        definitions = std::move(other.definitions);
         return *this;
     }
     ~Piece() { freeNodes(root); }
 };
 
-// Parses `utf8` whose first line is line `firstLine` of the document.
-Piece parsePiece(std::string_view utf8, int firstLine) {
+unsigned char* copyOf(cmark_mem* mem, std::string_view text) {
+    auto* copy = static_cast<unsigned char*>(mem->calloc(text.size() + 1, 1));
+    std::memcpy(copy, text.data(), text.size());
+    return copy;
+}
+
+cmark_chunk chunkOf(cmark_mem* mem, std::string_view text) {
+    if (text.empty()) return cmark_chunk{nullptr, 0, 0};
+    return cmark_chunk{copyOf(mem, text), static_cast<bufsize_t>(text.size()), 1};
+}
+
+// Puts definitions made elsewhere in the document into the parser's map before it reads its
+// text, as the parser itself enters them: of several definitions of one label it takes the
+// one entered first, so these, entered first, stand for definitions earlier in the document.
+void enterDefinitions(cmark_parser* parser, const std::vector<const Definition*>& definitions) {
+    cmark_map* map = parser->refmap;
+    for (const Definition* definition : definitions) {
+        auto* reference =
+            static_cast<cmark_reference*>(parser->mem->calloc(1, sizeof(cmark_reference)));
+        reference->entry.label = copyOf(parser->mem, definition->label);
+        reference->url = chunkOf(parser->mem, definition->url);
+        reference->title = chunkOf(parser->mem, definition->title);
+        reference->entry.age = map->size;
+        reference->entry.next = map->refs;
+        map->refs = &reference->entry;
+        ++map->size;
+    }
+}
+
+// The definitions the parser found in its own text (entered after the first `entered`), in
+// the order of the text.
+std::vector<Definition> ownDefinitions(cmark_parser* parser, std::size_t entered) {
+    std::vector<std::pair<unsigned, Definition>> found;
+    for (cmark_map_entry* entry = parser->refmap->refs; entry; entry = entry->next) {
+        if (entry->age < entered) continue;
+        const auto* reference = reinterpret_cast<const cmark_reference*>(entry);
+        found.emplace_back(entry->age, Definition{reinterpret_cast<const char*>(entry->label),
+                                                  std::string(textOf(reference->url)),
+                                                  std::string(textOf(reference->title))});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Definition> definitions;
+    definitions.reserve(found.size());
+    for (auto& [age, definition] : found) definitions.push_back(std::move(definition));
+    return definitions;
+}
+
+// Parses `utf8` whose first line is line `firstLine` of the document, knowing `elsewhere`, the
+// link reference definitions made in the rest of the document.
+Piece parsePiece(std::string_view utf8, int firstLine,
+                 const std::vector<const Definition*>& elsewhere = {}) {
     Piece piece;
     piece.arena = std::make_unique<ParseArena>();
     const ParseArena::Scope serving(*piece.arena);
@@ -147,13 +210,15 @@ Piece parsePiece(std::string_view utf8, int firstLine) {
     // The parser numbers lines from its count of the lines before, which only the first line
     // of a document reads (for a byte order mark); the other pieces start with a letter.
     parser->line_number = firstLine - 1;
+    enterDefinitions(parser, elsewhere);
     const TableGuard::Scope tables;
     cmark_parser_feed(parser, utf8.data(), utf8.size());
     // A last line without its line end is ended: the parser ends every line it reads with
     // one, so the tree is the same, and the parser has read every block before it finishes.
     if (parser->linebuf.size > 0) cmark_parser_feed(parser, "\n", 1);
     {
-        const InlineCharacters::Reading reading(parser);
+        const InlineCharacters::Reading reading(
+            parser, [&] { piece.definitions = ownDefinitions(parser, elsewhere.size()); });
         piece.root = cmark_parser_finish(parser);
     }
     piece.filledCells = tables.filledCells();
@@ -232,6 +297,45 @@ std::vector<Piece> parseInPieces(std::string_view utf8) {
     if (filled > TableGuard::maxFilledCells) {
         pieces.resize(1);
         pieces.front() = parsePiece(utf8, 1);
+        return pieces;
+    }
+    // A link reference definition counts for the whole document: where pieces define any, each
+    // piece that may refer to one is read again knowing the first definition of every label
+    // that the other pieces make. Definitions shape no block, so the pieces' blocks stay.
+    std::unordered_map<std::string_view, std::size_t> definedIn;
+    std::vector<std::pair<std::size_t, const Definition*>> firstDefinitions;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        for (const Definition& definition : pieces[i].definitions) {
+            if (definedIn.emplace(definition.label, i).second) {
+                firstDefinitions.emplace_back(i, &definition);
+            }
+        }
+    }
+    if (firstDefinitions.empty()) return pieces;
+    std::vector<Piece> knowing(pieces.size());
+    const auto readAgain = [&](std::size_t i) {
+        if (textOf(i, i).find('[') == std::string_view::npos) return;
+        std::vector<const Definition*> elsewhere;
+        elsewhere.reserve(firstDefinitions.size());
+        for (const auto& [piece, definition] : firstDefinitions) {
+            if (piece != i) elsewhere.push_back(definition);
+        }
+        if (!elsewhere.empty()) knowing[i] = parsePiece(textOf(i, i), firstLines[i], elsewhere);
+    };
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(pieces.size() - 1);
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+            try {
+                workers.emplace_back(readAgain, i);
+            } catch (const std::system_error&) {
+                readAgain(i);  // no thread to be had: this one reads it
+            }
+        }
+        readAgain(0);
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (knowing[i].root) pieces[i] = std::move(knowing[i]);
     }
     return pieces;
 }

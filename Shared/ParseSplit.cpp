@@ -95,7 +95,7 @@ class OpenBlock {
 
 std::vector<std::size_t> ParseSplit::cuts(std::string_view text, std::size_t pieces) {
     std::vector<std::size_t> cuts;
-    if (pieces < 2 || text.find("]:") != std::string_view::npos) return cuts;
+    if (pieces < 2) return cuts;
     const std::size_t share = text.size() / pieces;
     OpenBlock open;
     bool previousEmpty = false;

@@ -18,11 +18,11 @@ namespace tolva {
 // inside the ones that open at the margin, as far as line starts tell; the parse of each piece
 // still tells whether its last block was left open, and then the pieces are read together.
 //
-// A link reference definition (and a footnote's) is known to the whole document, so a text
-// that may hold one ("]:" anywhere) is not cut.
+// Link reference definitions count for the whole document: the parse of the pieces shares
+// them (see MarkdownTree::parse).
 struct ParseSplit {
     // Offsets of the cuts, ascending, each past the previous one and at or after an even share
-    // of the text, at most `pieces - 1` of them; none when the text must be read whole.
+    // of the text, at most `pieces - 1` of them.
     static std::vector<std::size_t> cuts(std::string_view text, std::size_t pieces);
 
     // The number of lines the parser counts in `text`, which ends with a line end: each LF,

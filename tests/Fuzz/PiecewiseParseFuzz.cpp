@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the bounds the parse puts on them.
     if (size == 0 || size > 4096) return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    if (input.find("]:") != std::string::npos || input.find('|') != std::string::npos) return 0;
+    if (input.find('|') != std::string::npos) return 0;
     tolva::MarkdownTree::parse("");  // registers the core extensions once
     std::string text;
     for (int copy = 0; text.size() < 270'000; ++copy) {

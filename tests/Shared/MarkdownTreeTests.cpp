@@ -2,6 +2,7 @@
 #include <cmark-gfm.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <latch>
@@ -209,7 +210,15 @@ TEST(MarkdownTree, LongTextsReadInPiecesParseAsOneReading) {
         {"CR LF line ends", longText("# Head\r\n\r\nText *a*\r\nmore\r\n\r\n"), true},
         {"lone CR line ends", longText("# Head\r\rText *a*\rmore\r\r"), false},
         {"no line end at the end", longText(prose) + "last words", true},
-        {"link references", longText("A [link][r] here.\n\n") + "[r]: /target\n", false},
+        {"a definition after its uses", longText("A [link][r] here.\n\n") + "[r]: /target\n", true},
+        {"definitions of one label in several pieces: the first counts",
+         "[Dup]: /first \"one\"\n\n" + longText("See [dup] and [DUP][] and [x].\n\n") +
+             "[dup]: /second\n\n[x]: <> 'empty'\n\n" + longText("Again [dup], [x].\n\n"),
+         true},
+        {"definitions in quotes and items",
+         longText("Use [q], [i] and [ \n r \n].\n\n") +
+             "> [q]: /quoted\n\n- [i]: /item\n  text\n\n[R]: /r (paren)\n",
+         true},
         {"text beyond ASCII",
          longText("Word \xC3\x9C"
                   "ber \xE2\x80\x94 \xE2\x80\x9Cq\xE2\x80\x9D\n\n"),
@@ -218,7 +227,14 @@ TEST(MarkdownTree, LongTextsReadInPiecesParseAsOneReading) {
     for (const Case& c : cases) {
         EXPECT_EQ(!ParseSplit::cuts(c.markdown, 8).empty(), c.cut) << c.name;
         const MarkdownTree tree = MarkdownTree::parse(c.markdown);
-        EXPECT_EQ(xmlOf(tree.document().raw()), oneReadingXML(c.markdown)) << c.name;
+        const std::string pieces = xmlOf(tree.document().raw());
+        const std::string whole = oneReadingXML(c.markdown);
+        // Compared without the framework's line diff, which cannot cope with texts this long.
+        const auto differ = std::mismatch(pieces.begin(), pieces.end(), whole.begin(), whole.end());
+        EXPECT_TRUE(pieces == whole)
+            << c.name << ": first difference at byte " << (differ.first - pieces.begin()) << ": "
+            << std::string(differ.first, std::min(differ.first + 200, pieces.end())) << " / "
+            << std::string(differ.second, std::min(differ.second + 200, whole.end()));
     }
 }
 TEST(MarkdownTree, ParsesOnOtherThreadsLeaveStrikethroughAlone) {

@@ -98,15 +98,16 @@ TEST(ParseSplit, NoCutInsideHTMLLeftOpenAcrossEmptyLines) {
     expectCuts(cases, everyPlace);
 }
 
-TEST(ParseSplit, NoCutWhereTheTextMustBeReadWhole) {
+// Definitions do not keep a text whole: the pieces' parses share them.
+TEST(ParseSplit, DefinitionsAreNoHindrance) {
     const Case cases[] = {
-        {"link reference definition", "[a]: /u\n\npara\n\nnext\n", {}},
-        {"footnote definition", "x[^1]\n\n[^1]: note\n\nnext\n", {}},
-        {"bracket colon in code", "para `]:`\n\nnext\n", {}},
-        {"bracket and colon apart", "[a] : x\n\nnext\n", {9}},
+        {"link reference definition", "[a]: /u\n\npara\n\nnext\n", {9, 15}},
+        {"footnote definition", "x[^1]\n\n[^1]: note\n\nnext\n", {19}},
     };
     expectCuts(cases, everyPlace);
+}
 
+TEST(ParseSplit, NoCutForFewerThanTwoPieces) {
     for (std::size_t pieces : {0, 1}) {
         EXPECT_EQ(ParseSplit::cuts("a\n\nb\n\nc\n", pieces), Cuts{}) << pieces << " pieces";
     }

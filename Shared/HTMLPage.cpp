@@ -246,8 +246,14 @@ std::string HTMLPage::render(std::string_view markdown, const std::filesystem::p
             wellFormed = unicode::toUTF8(unicode::fromUTF8(capped));
             text = wellFormed;
         }
-        const MarkdownTree written = MarkdownTree::parse(text);
-        math = MathExtractor::extract(text, CodeRegions::of(written.document(), text));
+        // Each tree goes as soon as it has served, so that its memory serves the next parse.
+        tree = MarkdownTree::parse("");
+        std::vector<CodeRegions::Region> code;
+        {
+            const MarkdownTree written = MarkdownTree::parse(text);
+            code = CodeRegions::of(written.document(), text);
+        }
+        math = MathExtractor::extract(text, code);
         tree = MarkdownTree::parse(math.text);
     }
     ImageCollector collector;

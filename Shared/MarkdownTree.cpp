@@ -302,17 +302,19 @@ std::vector<Piece> parseInPieces(std::string_view utf8) {
     // A link reference definition counts for the whole document: where pieces define any, each
     // piece that may refer to one is read again knowing the first definition of every label
     // that the other pieces make. Definitions shape no block, so the pieces' blocks stay.
+    std::vector<std::vector<Definition>> definitions(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        definitions[i] = std::move(pieces[i].definitions);
     std::unordered_map<std::string_view, std::size_t> definedIn;
     std::vector<std::pair<std::size_t, const Definition*>> firstDefinitions;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        for (const Definition& definition : pieces[i].definitions) {
+        for (const Definition& definition : definitions[i]) {
             if (definedIn.emplace(definition.label, i).second) {
                 firstDefinitions.emplace_back(i, &definition);
             }
         }
     }
     if (firstDefinitions.empty()) return pieces;
-    std::vector<Piece> knowing(pieces.size());
     const auto readAgain = [&](std::size_t i) {
         if (textOf(i, i).find('[') == std::string_view::npos) return;
         std::vector<const Definition*> elsewhere;
@@ -320,7 +322,9 @@ std::vector<Piece> parseInPieces(std::string_view utf8) {
         for (const auto& [piece, definition] : firstDefinitions) {
             if (piece != i) elsewhere.push_back(definition);
         }
-        if (!elsewhere.empty()) knowing[i] = parsePiece(textOf(i, i), firstLines[i], elsewhere);
+        if (elsewhere.empty()) return;
+        pieces[i] = Piece();  // its memory serves the new reading
+        pieces[i] = parsePiece(textOf(i, i), firstLines[i], elsewhere);
     };
     {
         std::vector<std::jthread> workers;
@@ -333,9 +337,6 @@ std::vector<Piece> parseInPieces(std::string_view utf8) {
             }
         }
         readAgain(0);
-    }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (knowing[i].root) pieces[i] = std::move(knowing[i]);
     }
     return pieces;
 }

@@ -4,10 +4,13 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace tolva {
 
@@ -26,6 +29,62 @@ constexpr std::size_t firstBlockLength = std::size_t{256} << 10;
 constexpr std::size_t largestBlockLength = std::size_t{8} << 20;
 
 thread_local ParseArena* current = nullptr;
+
+// Shared blocks of finished trees, kept for the next parses (a page is often parsed two or
+// three times over, and a document again after every edit) and zeroed again when one takes
+// them: filling memory with zeros costs less than the page faults of fresh memory. Bounded, so
+// that a large document leaves little behind.
+class BlockCache {
+  public:
+    // A kept block of `length` bytes, zeroed again, or null.
+    std::byte* take(std::size_t length) {
+        Kept found;
+        {
+            const std::lock_guard held(lock_);
+            for (std::size_t i = 0; i < count_; ++i) {
+                if (blocks_[i].length != length) continue;
+                found = blocks_[i];
+                blocks_[i] = blocks_[--count_];
+                kept_ -= length;
+                break;
+            }
+        }
+        // Zeroed when taken, not when given: the last tree of a process gives its blocks for
+        // nothing.
+        if (found.start) std::memset(found.start, 0, std::min(found.used, length));
+        return found.start;
+    }
+
+    // Takes a block whose first `used` bytes may have been written, or unmaps it.
+    void give(std::byte* start, std::size_t length, std::size_t used) {
+        {
+            const std::lock_guard held(lock_);
+            if (kept_ + length <= mostKept && count_ < blocks_.size()) {
+                kept_ += length;
+                blocks_[count_++] = Kept{start, length, used};
+                return;
+            }
+        }
+        munmap(start, length);
+    }
+
+  private:
+    static constexpr std::size_t mostKept = std::size_t{48} << 20;
+
+    struct Kept {
+        std::byte* start = nullptr;
+        std::size_t length = 0;
+        std::size_t used = 0;
+    };
+
+    // Plain members only, so that the cache outlives every tree, also at exit.
+    std::mutex lock_;
+    std::array<Kept, 256> blocks_{};
+    std::size_t count_ = 0;
+    std::size_t kept_ = 0;
+};
+
+constinit BlockCache blockCache;
 std::atomic<std::size_t> heapBlocks{0};
 
 std::size_t roundUp(std::size_t size, std::size_t unit) { return (size + unit - 1) / unit * unit; }
@@ -86,7 +145,21 @@ cmark_mem arenaMemory = {allocateZeroed, reallocate, release};
 }  // namespace
 
 ParseArena::~ParseArena() {
-    for (const Block& block : blocks_) munmap(block.start, block.length);
+    sealNewest();
+    for (const Block& block : blocks_) {
+        if (block.own) {
+            munmap(block.start, block.length);
+        } else {
+            blockCache.give(block.start, block.length, block.used);
+        }
+    }
+}
+
+void ParseArena::sealNewest() {
+    if (newest_ < blocks_.size()) {
+        blocks_[newest_].used = static_cast<std::size_t>(next_ - blocks_[newest_].start);
+    }
+    newest_ = SIZE_MAX;
 }
 
 cmark_mem* ParseArena::memory() { return &arenaMemory; }
@@ -98,6 +171,7 @@ ParseArena::Scope::~Scope() { current = previous_; }
 std::size_t ParseArena::heapBlocksInUse() { return heapBlocks.load(std::memory_order_relaxed); }
 
 void ParseArena::adopt(ParseArena& other) {
+    other.sealNewest();
     blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
     reserved_ += other.reserved_;
     other.blocks_.clear();
@@ -106,12 +180,17 @@ void ParseArena::adopt(ParseArena& other) {
     other.recycled_ = {};
 }
 
-std::byte* ParseArena::mapBlock(std::size_t length) {
-    void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED) std::abort();
-    blocks_.push_back(Block{static_cast<std::byte*>(start), length});
+std::byte* ParseArena::mapBlock(std::size_t length, bool own) {
+    std::byte* start = own ? nullptr : blockCache.take(length);
+    if (!start) {
+        void* mapped =
+            mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) std::abort();
+        start = static_cast<std::byte*>(mapped);
+    }
+    blocks_.push_back(Block{start, length, own, own ? length : 0});
     reserved_ += length;
-    return static_cast<std::byte*>(start);
+    return start;
 }
 
 void ParseArena::recycle(void* pointer) {
@@ -139,12 +218,14 @@ void* ParseArena::allocate(std::size_t size) {
         if (needed > length / 2) {
             // A large buffer gets a block of its own, which grows by remapping; the newest
             // block keeps serving the rest.
-            std::byte* start = mapBlock(roundUp(needed, pageLength));
+            std::byte* start = mapBlock(roundUp(needed, pageLength), true);
             *reinterpret_cast<Header*>(start) = (Header{size} << 2) | ownBlock;
             return start + headerSize;
         }
         nextBlockLength_ = length;
-        next_ = mapBlock(length);
+        sealNewest();
+        next_ = mapBlock(length, false);
+        newest_ = blocks_.size() - 1;
         end_ = next_ + length;
     }
     *reinterpret_cast<Header*>(next_) = Header{size} << 2;

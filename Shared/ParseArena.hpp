@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct cmark_mem;
@@ -61,9 +62,13 @@ class ParseArena {
     struct Block {
         std::byte* start;
         std::size_t length;
+        bool own;          // holds one large buffer
+        std::size_t used;  // bytes written at the start, once the block is no longer the newest
     };
 
-    std::byte* mapBlock(std::size_t length);
+    std::byte* mapBlock(std::size_t length, bool own);
+    // Records how much of the newest shared block is used, when it stops being the newest.
+    void sealNewest();
 
     // Small allocations given back, one list per multiple of the word size, linked through
     // their first word: the parser frees much of what it reads with, delimiters and brackets.
@@ -71,7 +76,8 @@ class ParseArena {
     std::array<void*, recycledClasses + 1> recycled_{};
 
     std::vector<Block> blocks_;
-    std::byte* next_ = nullptr;  // the free space of the newest block
+    std::size_t newest_ = SIZE_MAX;  // the index of the newest shared block, if any
+    std::byte* next_ = nullptr;      // the free space of the newest block
     std::byte* end_ = nullptr;
     std::byte* last_ = nullptr;  // the newest allocation, which can grow in place
     std::size_t nextBlockLength_ = 0;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -368,4 +369,32 @@ TEST(ParseArenaDeathTest, SizeThatOverflowsEndsTheProcess) {
         "");
     EXPECT_DEATH(memory()->calloc(SIZE_MAX / 2, 4), "");
     EXPECT_DEATH(memory()->realloc(nullptr, SIZE_MAX - 4), "");
+}
+
+// The blocks of a finished arena serve later ones, zeroed again: every allocation of a second
+// arena is zero although the first wrote every byte it had.
+TEST(ParseArena, BlocksOfAFinishedArenaComeBackZeroed) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; i < 6000; ++i) sizes.push_back(8 + (i * 37) % 600);
+    {
+        ParseArena first;
+        const ParseArena::Scope scope(first);
+        for (std::size_t size : sizes) {
+            void* p = memory()->calloc(1, size);
+            std::memset(p, 0xAB, size);
+        }
+        void* grown = memory()->calloc(1, 16);
+        for (std::size_t size = 32; size < (std::size_t{1} << 20); size *= 2) {
+            grown = memory()->realloc(grown, size);
+            std::memset(grown, 0xCD, size);
+        }
+        EXPECT_GT(first.reservedBytes(), std::size_t{1} << 20);
+    }
+    ParseArena second;
+    const ParseArena::Scope scope(second);
+    for (std::size_t size : sizes) {
+        void* p = memory()->calloc(1, size);
+        ASSERT_TRUE(allZero(p, size)) << size;
+    }
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(allZero(memory()->calloc(1, 512), 512)) << i;
 }

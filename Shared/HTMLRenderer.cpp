@@ -4,10 +4,10 @@
 #include <array>
 #include <charconv>
 #include <map>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "Platform/ParallelRuns.hpp"
 #include "Platform/Unicode.hpp"
 #include "Shared/AlertKind.hpp"
 #include "Shared/HTMLEscaping.hpp"
@@ -547,18 +547,7 @@ std::string HTMLRenderer::render(MarkdownNode node, const ImageMap& images) {
             writer.write(block);
         }
     };
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(starts.size() - 1);
-        for (std::size_t i = 1; i < starts.size(); ++i) {
-            try {
-                workers.emplace_back(writePart, i);
-            } catch (const std::system_error&) {
-                writePart(i);  // no thread to be had: this one writes it
-            }
-        }
-        writePart(0);
-    }
+    runInParallel(starts.size(), writePart);
     std::size_t size = 0;
     for (const std::string& part : parts) size += part.size();
     out.reserve(size);

@@ -14,12 +14,12 @@
 #include <cstring>
 #include <mutex>
 #include <numeric>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "Platform/ParallelRuns.hpp"
 #include "Shared/InlineCharacters.hpp"
 #include "Shared/MarkdownWalk.hpp"
 #include "Shared/ParseArena.hpp"
@@ -266,19 +266,8 @@ std::vector<Piece> parseInPieces(std::string_view utf8) {
     for (std::size_t i = 1; i < starts.size(); ++i) {
         firstLines[i] = firstLines[i - 1] + ParseSplit::lineCount(textOf(i - 1, i - 1));
     }
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(pieces.size() - 1);
-        for (std::size_t i = 1; i < pieces.size(); ++i) {
-            const auto parseOne = [&, i] { pieces[i] = parsePiece(textOf(i, i), firstLines[i]); };
-            try {
-                workers.emplace_back(parseOne);
-            } catch (const std::system_error&) {
-                parseOne();  // no thread to be had: this one reads it
-            }
-        }
-        pieces.front() = parsePiece(textOf(0, 0), 1);
-    }
+    runInParallel(pieces.size(),
+                  [&](std::size_t i) { pieces[i] = parsePiece(textOf(i, i), firstLines[i]); });
     for (std::size_t i = 0; i + 1 < pieces.size();) {
         if (!endsOpen(pieces[i], firstLines[i + 1] - 1)) {
             ++i;
@@ -326,18 +315,7 @@ std::vector<Piece> parseInPieces(std::string_view utf8) {
         pieces[i] = Piece();  // its memory serves the new reading
         pieces[i] = parsePiece(textOf(i, i), firstLines[i], elsewhere);
     };
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(pieces.size() - 1);
-        for (std::size_t i = 1; i < pieces.size(); ++i) {
-            try {
-                workers.emplace_back(readAgain, i);
-            } catch (const std::system_error&) {
-                readAgain(i);  // no thread to be had: this one reads it
-            }
-        }
-        readAgain(0);
-    }
+    runInParallel(pieces.size(), readAgain);
     return pieces;
 }
 

@@ -16,6 +16,7 @@
 #include "Shared/MarkdownWalk.hpp"
 #include "Shared/ParseSplit.hpp"
 #include "bench/MixedCorpus.hpp"
+#include "tests/Support/ParserXML.hpp"
 
 using namespace tolva;
 
@@ -149,28 +150,6 @@ TEST(MarkdownTree, ParsesOnManyThreadsAtOnce) {
 
 namespace {
 
-std::string xmlOf(cmark_node* document) {
-    const std::unique_ptr<char, decltype(&std::free)> xml(
-        cmark_render_xml_with_mem(document, CMARK_OPT_SOURCEPOS, cmark_get_default_mem_allocator()),
-        &std::free);
-    return xml.get();
-}
-
-// The tree of the text read by one parser of the library's own, configured as the page's.
-std::string oneReadingXML(const std::string& markdown) {
-    MarkdownTree::parse("");  // registers the core extensions once
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | (1 << 20));
-    for (const char* name : {"table", "strikethrough", "tasklist"}) {
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    }
-    cmark_parser_feed(parser, markdown.data(), markdown.size());
-    cmark_node* document = cmark_parser_finish(parser);
-    cmark_parser_free(parser);
-    std::string xml = xmlOf(document);
-    cmark_node_free(document);
-    return xml;
-}
-
 // `unit` repeated until the text has at least 300,000 bytes.
 std::string longText(std::string_view unit) {
     std::string text;
@@ -227,8 +206,8 @@ TEST(MarkdownTree, LongTextsReadInPiecesParseAsOneReading) {
     for (const Case& c : cases) {
         EXPECT_EQ(!ParseSplit::cuts(c.markdown, 8).empty(), c.cut) << c.name;
         const MarkdownTree tree = MarkdownTree::parse(c.markdown);
-        const std::string pieces = xmlOf(tree.document().raw());
-        const std::string whole = oneReadingXML(c.markdown);
+        const std::string pieces = tolva::testing::xmlOf(tree);
+        const std::string whole = tolva::testing::oneReadingXML(c.markdown);
         // Compared without the framework's line diff, which cannot cope with texts this long.
         const auto differ = std::mismatch(pieces.begin(), pieces.end(), whole.begin(), whole.end());
         EXPECT_TRUE(pieces == whole)

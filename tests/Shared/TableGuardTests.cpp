@@ -16,38 +16,19 @@
 #include "Shared/HTMLPage.hpp"
 #include "Shared/MarkdownTree.hpp"
 #include "Shared/TableGuard.hpp"
+#include "tests/Support/ParserXML.hpp"
 
 using namespace tolva;
 
 namespace {
 
-// The tree as the parser's XML form with source positions, to compare two parses whole. The
-// text is made with the system allocator, whatever memory the tree lives in.
-std::string xmlOf(cmark_node* document) {
-    const std::unique_ptr<char, decltype(&std::free)> xml(
-        cmark_render_xml_with_mem(document, CMARK_OPT_SOURCEPOS, cmark_get_default_mem_allocator()),
-        &std::free);
-    return xml.get();
-}
-
 std::string guardedXML(const std::string& markdown) {
-    const MarkdownTree tree = MarkdownTree::parse(markdown);
-    return xmlOf(tree.document().raw());
+    return tolva::testing::xmlOf(MarkdownTree::parse(markdown));
 }
 
 // The same configuration with the table extension attached as it is, without the bounds.
 std::string unguardedXML(const std::string& markdown) {
-    MarkdownTree::parse("");  // registers the core extensions once
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS | (1 << 20));
-    for (const char* name : {"table", "strikethrough", "tasklist"}) {
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    }
-    cmark_parser_feed(parser, markdown.data(), markdown.size());
-    cmark_node* document = cmark_parser_finish(parser);
-    cmark_parser_free(parser);
-    std::string xml = xmlOf(document);
-    cmark_node_free(document);
-    return xml;
+    return tolva::testing::oneReadingXML(markdown);
 }
 
 std::string repeat(std::string_view piece, std::size_t times) {

@@ -10,9 +10,10 @@ struct cmark_mem;
 namespace tolva {
 
 // The memory of one parsed tree. The parser allocates every node, text and scratch buffer of a
-// parse from it by bumping a pointer through large zero-filled blocks, frees nothing on its
-// own, and the whole tree goes at once when the arena does: no walk over the nodes, no call
-// to the system allocator per node.
+// parse from it by bumping a pointer through large zero-filled blocks; a small allocation it
+// frees serves a later one of its size, and the whole tree goes at once when the arena does:
+// no walk over the nodes, no call to the system allocator per node. The blocks of a finished
+// arena serve the next ones.
 //
 // The parser's allocator interface carries no context, so the arena serves the thread on which
 // a `Scope` of it is open. An allocation made while no scope is open on the thread (a library

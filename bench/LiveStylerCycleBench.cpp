@@ -11,25 +11,13 @@
 #include "App/Editing/LiveStyler.hpp"
 #include "Platform/Unicode.hpp"
 #include "Shared/MarkdownTree.hpp"
+#include "bench/EditorDocument.hpp"
 
 namespace {
 
 using namespace tolva;
 
-// A document of just under `length` units with every kind of block and span.
-std::u16string document(std::size_t length) {
-    const std::u16string section =
-        u"## Section \U0001D4B3 ##\n\n"
-        u"Some *em* and **strong** text with [a link](http://x), `code`, ~~gone~~ and $x^2$.\n"
-        u"A second line of the paragraph with <b>html</b> and ![img](p.png).\n\n"
-        u"- [ ] task\n- [x] done\n- item with \u00e9\u2026 text\n\n"
-        u"```js\nlet a = 1; // note\n```\n\n"
-        u"> [!NOTE]\n> quoted *text*\n\n"
-        u"| a | b |\n|---|--:|\n| `c` | d |\n\n***\n\n";
-    std::u16string text;
-    while (text.size() + section.size() <= length) text += section;
-    return text;
-}
+using bench::editorDocument;
 
 const LiveStyle& style() {
     static const LiveStyle s{AppTheme(AppTheme::latte).palette(),
@@ -38,7 +26,8 @@ const LiveStyle& style() {
 }
 
 void BM_BareParse(benchmark::State& state) {
-    const std::string utf8 = unicode::toUTF8(document(static_cast<std::size_t>(state.range(0))));
+    const std::string utf8 =
+        unicode::toUTF8(editorDocument(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(MarkdownTree::parse(utf8));
 }
 BENCHMARK(BM_BareParse)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
@@ -50,7 +39,7 @@ BENCHMARK(BM_BareParse)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond
 // restyle with concealment alone.
 void BM_KeystrokeCycle(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    const std::u16string text = document(static_cast<std::size_t>(state.range(0)));
+    const std::u16string text = editorDocument(static_cast<std::size_t>(state.range(0)));
     AttributedText storage{text};
     LiveStyler::Parsed first = LiveStyler::parse(text);
     LiveStyler::apply(storage, first, TextRange{0, text.size()}, style());

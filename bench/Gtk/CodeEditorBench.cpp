@@ -14,33 +14,22 @@
 #include "App/Editing/MarkdownStyler.hpp"
 #include "Platform/Unicode.hpp"
 #include "Shared/MarkdownTree.hpp"
+#include "bench/EditorDocument.hpp"
 
 namespace {
 
 using namespace tolva;
 using Clock = std::chrono::steady_clock;
 
-// A document of just under `length` units with every kind of block and span.
-std::u16string document(std::size_t length) {
-    const std::u16string section =
-        u"## Section \U0001D4B3 ##\n\n"
-        u"Some *em* and **strong** text with [a link](http://x), `code`, ~~gone~~ and $x^2$.\n"
-        u"A second line of the paragraph with <b>html</b> and ![img](p.png).\n\n"
-        u"- [ ] task\n- [x] done\n- item with \u00e9\u2026 text\n\n"
-        u"```js\nlet a = 1; // note\n```\n\n"
-        u"> [!NOTE]\n> quoted *text*\n\n"
-        u"| a | b |\n|---|--:|\n| `c` | d |\n\n***\n\n";
-    std::u16string text;
-    while (text.size() + section.size() <= length) text += section;
-    return text;
-}
+using bench::editorDocument;
 
 const FontSettings fonts{TextFont::system, CodeFont::sfMono, 16};
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_BareParse(benchmark::State& state) {
-    const std::string utf8 = unicode::toUTF8(document(static_cast<std::size_t>(state.range(0))));
+    const std::string utf8 =
+        unicode::toUTF8(editorDocument(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(MarkdownTree::parse(utf8));
 }
 BENCHMARK(BM_BareParse)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
@@ -50,7 +39,7 @@ BENCHMARK(BM_BareParse)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond
 // The bare parse of the same text runs in every iteration outside the timing, so the ratio
 // column compares the two under the same machine load.
 void BM_CodeEditorKeystroke(benchmark::State& state) {
-    const std::u16string text = document(static_cast<std::size_t>(state.range(0)));
+    const std::u16string text = editorDocument(static_cast<std::size_t>(state.range(0)));
     Gtk::Window window;
     window.set_default_size(1000, 700);
     CodeEditor editor;
@@ -92,7 +81,7 @@ BENCHMARK(BM_CodeEditorKeystroke)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kM
 // Opening a text: the whole text loaded, styled and tagged into the buffer. The window is not
 // shown, so the view's layout of the new text (its own, on the main loop) is left out.
 void BM_CodeEditorSetText(benchmark::State& state) {
-    const std::string a = unicode::toUTF8(document(static_cast<std::size_t>(state.range(0))));
+    const std::string a = unicode::toUTF8(editorDocument(static_cast<std::size_t>(state.range(0))));
     const std::string b = a + "x";
     Gtk::Window window;
     CodeEditor editor;
@@ -112,7 +101,7 @@ BENCHMARK(BM_CodeEditorSetText)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMil
 // The styler's share of a keystroke: the text takes the character and the lines it reaches
 // are restyled, without a buffer.
 void BM_StylerKeystroke(benchmark::State& state) {
-    const std::u16string text = document(static_cast<std::size_t>(state.range(0)));
+    const std::u16string text = editorDocument(static_cast<std::size_t>(state.range(0)));
     const Palette& palette = AppTheme(AppTheme::latte).palette();
     AttributedText storage{text};
     MarkdownStyler styler;
@@ -165,7 +154,7 @@ BENCHMARK(BM_CodeEditorHostileKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMilli
 
 // Styling a whole text, as opening it or changing the theme does.
 void BM_StylerWhole(benchmark::State& state) {
-    const std::u16string text = document(static_cast<std::size_t>(state.range(0)));
+    const std::u16string text = editorDocument(static_cast<std::size_t>(state.range(0)));
     const Palette& palette = AppTheme(AppTheme::latte).palette();
     for (auto _ : state) {
         AttributedText storage{text};

@@ -15,25 +15,30 @@
 #include "App/Editing/Gtk/LiveEditor.hpp"
 #include "Platform/Unicode.hpp"
 #include "Shared/MarkdownTree.hpp"
+#include "bench/EditorDocument.hpp"
 
 namespace {
 
 using namespace tolva;
 using Clock = std::chrono::steady_clock;
 
-// A document of just under `length` units with every kind of block and span.
-std::u16string document(std::size_t length) {
-    const std::u16string section =
-        u"## Section \U0001D4B3 ##\n\n"
-        u"Some *em* and **strong** text with [a link](http://x), `code`, ~~gone~~ and $x^2$.\n"
-        u"A second line of the paragraph with <b>html</b> and ![img](p.png).\n\n"
-        u"- [ ] task\n- [x] done\n- item with \u00e9\u2026 text\n\n"
-        u"```js\nlet a = 1; // note\n```\n\n"
-        u"> [!NOTE]\n> quoted *text*\n\n"
-        u"| a | b |\n|---|--:|\n| `c` | d |\n\n***\n\n";
-    std::u16string text;
-    while (text.size() + section.size() <= length) text += section;
-    return text;
+using bench::editorDocument;
+
+// One user action at `caret`: types a character, or deletes the one typed before, then restyles
+// at once what the edit left for the deferred restyle.
+void typeOrErase(LiveTextView& view, std::size_t caret, bool erase) {
+    const auto buffer = view.get_buffer();
+    buffer->begin_user_action();
+    Gtk::TextIter at = view.mirror().iterAt(caret);
+    if (erase) {
+        Gtk::TextIter after = at;
+        after.forward_char();
+        buffer->erase_interactive(at, after, true);
+    } else {
+        buffer->insert_interactive(at, "x", true);
+    }
+    buffer->end_user_action();
+    if (view.cycle().restylePending()) view.cycle().restyle();
 }
 
 void drain() {
@@ -46,7 +51,7 @@ void drain() {
 // there. Between keystrokes the main loop runs, outside the timing, as it would between key
 // presses (layout and drawing).
 void BM_LiveKeystroke(benchmark::State& state) {
-    const std::u16string text = document(static_cast<std::size_t>(state.range(0)));
+    const std::u16string text = editorDocument(static_cast<std::size_t>(state.range(0)));
     Gtk::Window window;
     window.set_default_size(1000, 800);
     auto* editor = Gtk::make_managed<LiveEditor>(AppTheme(AppTheme::latte).palette());
@@ -65,17 +70,7 @@ void BM_LiveKeystroke(benchmark::State& state) {
     Clock::duration parses{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        buffer->begin_user_action();
-        Gtk::TextIter at = view.mirror().iterAt(caret);
-        if (typed) {
-            Gtk::TextIter after = at;
-            after.forward_char();
-            buffer->erase_interactive(at, after, true);
-        } else {
-            buffer->insert_interactive(at, "x", true);
-        }
-        buffer->end_user_action();
-        if (view.cycle().restylePending()) view.cycle().restyle();
+        typeOrErase(view, caret, typed);
         keys += Clock::now() - start;
         typed = !typed;
 
@@ -100,7 +95,8 @@ BENCHMARK(BM_LiveKeystroke)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillise
 
 // A new text from outside: the buffer loaded and the whole text styled and tagged.
 void BM_LiveSetText(benchmark::State& state) {
-    const std::string utf8 = unicode::toUTF8(document(static_cast<std::size_t>(state.range(0))));
+    const std::string utf8 =
+        unicode::toUTF8(editorDocument(static_cast<std::size_t>(state.range(0))));
     Gtk::Window window;
     window.set_default_size(1000, 800);
     auto* editor = Gtk::make_managed<LiveEditor>(AppTheme(AppTheme::latte).palette());
@@ -138,17 +134,7 @@ void BM_LiveHostileKeystroke(benchmark::State& state) {
     drain();
     bool typed = false;
     for (auto _ : state) {
-        buffer->begin_user_action();
-        Gtk::TextIter at = view.mirror().iterAt(caret);
-        if (typed) {
-            Gtk::TextIter after = at;
-            after.forward_char();
-            buffer->erase_interactive(at, after, true);
-        } else {
-            buffer->insert_interactive(at, "x", true);
-        }
-        buffer->end_user_action();
-        if (view.cycle().restylePending()) view.cycle().restyle();
+        typeOrErase(view, caret, typed);
         drain();
         typed = !typed;
     }
@@ -159,7 +145,8 @@ void BM_LiveHostileKeystroke(benchmark::State& state) {
 BENCHMARK(BM_LiveHostileKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BareParse(benchmark::State& state) {
-    const std::string utf8 = unicode::toUTF8(document(static_cast<std::size_t>(state.range(0))));
+    const std::string utf8 =
+        unicode::toUTF8(editorDocument(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(MarkdownTree::parse(utf8));
 }
 BENCHMARK(BM_BareParse)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/Support/DisplayTestMain.hpp"
 #include "tests/Support/TempFolder.hpp"
 #include "tests/Support/WebViewTesting.hpp"
 
@@ -128,13 +129,7 @@ inline int runWindowTests(int argc, char** argv) {
          {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
         ::setenv(variable, home.path().c_str(), 1);
     }
-    if (!GTEST_FLAG_GET(list_tests)) {
-        if (!gtk_init_check()) {
-            std::fprintf(stderr, "no display: run under xvfb-run\n");
-            return 1;
-        }
-        Gtk::init_gtkmm_internals();
-    }
+    if (!startToolkit()) return 1;
     return RUN_ALL_TESTS();
 }
 

@@ -18,25 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/Support/MainLoopSpin.hpp"
+
 namespace tolva::testing {
-
-// Runs the main loop until `done` holds or the time is up.
-inline bool spinUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        if (!g_main_context_pending(nullptr)) g_usleep(1000);
-    }
-    return true;
-}
-
-inline void spinFor(std::chrono::milliseconds span) {
-    const auto until = std::chrono::steady_clock::now() + span;
-    spinUntil([&] { return std::chrono::steady_clock::now() >= until; },
-              span + std::chrono::seconds(1));
-}
 
 // The result of a script evaluated by the application, as text ("<error: ...>" on failure).
 inline std::string evaluate(WebKitWebView* view, const std::string& script) {

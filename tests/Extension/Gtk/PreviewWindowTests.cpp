@@ -11,6 +11,7 @@
 
 #include "Extension/Gtk/PreviewWindow.hpp"
 #include "Shared/HTMLPage.hpp"
+#include "tests/Support/DisplayTestMain.hpp"
 #include "tests/Support/WebViewTesting.hpp"
 
 using tolva::HTMLPage;
@@ -142,15 +143,4 @@ TEST_F(PreviewWindowTest, WebLinksOpenOutsideAndTheViewStays) {
     EXPECT_EQ(outsideLoads(), std::vector<std::string>());
 }
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests (at build time) needs no display.
-    if (!GTEST_FLAG_GET(list_tests)) {
-        if (!gtk_init_check()) {
-            std::fprintf(stderr, "no display: run under xvfb-run\n");
-            return 1;
-        }
-        Gtk::init_gtkmm_internals();
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tolva::testing::runDisplayTests(argc, argv); }

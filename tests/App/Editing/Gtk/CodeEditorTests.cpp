@@ -15,6 +15,7 @@
 #include "App/Editing/Gtk/LiveEditor.hpp"
 #include "Platform/Unicode.hpp"
 #include "TagCheck.hpp"
+#include "tests/Support/DisplayTestMain.hpp"
 
 using namespace tolva;
 
@@ -409,14 +410,4 @@ TEST(CodeEditor, NeitherEditorInsertsHyphensWhereALongWordWraps) {
     window.destroy();
 }
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!GTEST_FLAG_GET(list_tests)) {
-        if (!gtk_init_check()) {
-            std::fprintf(stderr, "no display: run under xvfb-run\n");
-            return 1;
-        }
-        Gtk::init_gtkmm_internals();
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tolva::testing::runDisplayTests(argc, argv); }

@@ -17,26 +17,15 @@
 #include "App/Editing/Gtk/LiveViewDecorations.hpp"
 #include "App/Editing/Gtk/TextViewGeometry.hpp"
 #include "App/Editing/LiveDecorations.hpp"
+#include "tests/Support/DisplayTestMain.hpp"
+#include "tests/Support/MainLoopSpin.hpp"
 
 using namespace tolva;
 
 namespace {
 
-bool spinUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        if (!g_main_context_pending(nullptr)) g_usleep(1000);
-    }
-    return true;
-}
-
-void spinFor(std::chrono::milliseconds span) {
-    const auto until = std::chrono::steady_clock::now() + span;
-    spinUntil([&] { return std::chrono::steady_clock::now() >= until; }, span * 2);
-}
+using tolva::testing::spinFor;
+using tolva::testing::spinUntil;
 
 Palette testPalette() {
     return Palette{false,     "#ffffff", "#202020", "#e01010", "#10a010", "#d0d0f0",
@@ -181,14 +170,4 @@ TEST(LiveDecorationsView, DecorationsAreDrawnWhereTheyBelong) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!GTEST_FLAG_GET(list_tests)) {
-        if (!gtk_init_check()) {
-            std::fprintf(stderr, "no display: run under xvfb-run\n");
-            return 1;
-        }
-        Gtk::init_gtkmm_internals();
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tolva::testing::runDisplayTests(argc, argv); }

@@ -14,6 +14,8 @@
 #include "App/Editing/AppTheme.hpp"
 #include "App/Editing/Gtk/CodeEditor.hpp"
 #include "App/Editing/Gtk/LiveEditor.hpp"
+#include "tests/Support/DisplayTestMain.hpp"
+#include "tests/Support/MainLoopSpin.hpp"
 
 // After every gtkmm header: X11 defines names that clash with them.
 #include <gdk/x11/gdkx.h>
@@ -24,20 +26,8 @@ using namespace tolva;
 
 namespace {
 
-bool spinUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::seconds(3)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(500);
-    }
-    return true;
-}
-
-void spinFor(std::chrono::milliseconds span) {
-    const auto until = std::chrono::steady_clock::now() + span;
-    spinUntil([&] { return std::chrono::steady_clock::now() >= until; }, span * 2);
-}
+using tolva::testing::spinFor;
+using tolva::testing::spinUntil;
 
 enum class Kind { live, code };
 
@@ -201,14 +191,4 @@ INSTANTIATE_TEST_SUITE_P(BothEditors, TypedReplacementTest,
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!GTEST_FLAG_GET(list_tests)) {
-        if (!gtk_init_check()) {
-            std::fprintf(stderr, "no display: run under xvfb-run\n");
-            return 1;
-        }
-        Gtk::init_gtkmm_internals();
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tolva::testing::runDisplayTests(argc, argv); }

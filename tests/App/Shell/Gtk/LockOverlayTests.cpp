@@ -14,25 +14,14 @@
 #include "Platform/Color.hpp"
 #include "Platform/MainLoopClock.hpp"
 #include "Platform/Pam/PamAuthenticator.hpp"
+#include "tests/Support/MainLoopSpin.hpp"
 #include "tests/Support/PamWrapper.hpp"
 
 namespace tolva {
 namespace {
 
-template <typename Done>
-bool spinUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-void spinFor(std::chrono::milliseconds time) {
-    spinUntil([] { return false; }, time);
-}
+using testing::spinFor;
+using testing::spinUntil;
 
 std::string editableText(Gtk::Editable& editable) { return gtk_editable_get_text(editable.gobj()); }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "App/Shell/Gtk/PdfExporter.hpp"
+#include "tests/Support/DisplayTestMain.hpp"
 #include "tests/Support/TempFolder.hpp"
 #include "tests/Support/WebViewTesting.hpp"
 
@@ -188,15 +189,4 @@ TEST_F(PdfExporterTest, WebProcessEndingMidwayEndsTheExportWithAnError) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests (at build time) needs no display.
-    if (!GTEST_FLAG_GET(list_tests)) {
-        if (!gtk_init_check()) {
-            std::fprintf(stderr, "no display: run under xvfb-run\n");
-            return 1;
-        }
-        Gtk::init_gtkmm_internals();
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tolva::testing::runDisplayTests(argc, argv); }

@@ -19,6 +19,7 @@
 #include "App/Editing/Gtk/ScrollSyncAdapters.hpp"
 #include "App/Shell/Gtk/PreviewPane.hpp"
 #include "Platform/ExternalLink.hpp"
+#include "tests/Support/DisplayTestMain.hpp"
 #include "tests/Support/TempFolder.hpp"
 #include "tests/Support/WebViewTesting.hpp"
 
@@ -220,15 +221,4 @@ TEST_F(PreviewPaneTest, KilledWebProcessBringsThePageBack) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests (at build time) needs no display.
-    if (!GTEST_FLAG_GET(list_tests)) {
-        if (!gtk_init_check()) {
-            std::fprintf(stderr, "no display: run under xvfb-run\n");
-            return 1;
-        }
-        Gtk::init_gtkmm_internals();
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tolva::testing::runDisplayTests(argc, argv); }
